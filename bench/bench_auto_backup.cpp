@@ -1,19 +1,28 @@
-// The automatic backup on a local workspace of 100,000 records:
-//   BM_BackupRun        one backup run: the nine tables gathered, the file encoded and
-//                       written, the pruning after it
+// The automatic backup on a local workspace of 100,000 records, as the user meets it: each run
+// timed whole, from the call the timer or the button makes to its outcome (the workspace's
+// record, the nine tables gathered, the data section encoded, the newest backup compared, the
+// file written), while the window's thread keeps drawing a frame of text every 16 ms.
+//
+//   BM_BackupRun        written and unchanged runs in turn, five of each, medians:
+//                       "written_run_ms" (the books changed since the newest backup: a file),
+//                       "unchanged_run_ms" (the same books again: no file), and
+//                       "first_unchanged_run_ms", an unchanged run of a service that has run
+//                       nothing yet, as after the program's start (the launch backup). The
+//                       folder holds the newest backup alone before each written run and each
+//                       first run (a first run reads every file's header whole, one per file).
+//                       "unchanged_over_written" and "first_unchanged_over_written" are their
+//                       ratios; "stall_ms" the longest wait of the window's thread over all runs.
+//   BM_UnchangedCheck   the parts of a run that reads the books, each timed apart (median of
+//                       five): "gather_ms" (the nine tables), "encode_ms" (the data section's
+//                       text), "compare_ms" (that text against the newest file), "digest_ms"
+//                       (the newest file's data section digested), "write_ms" (the file
+//                       written), "decode_check_ms" (the check of an earlier version: the file
+//                       decoded, both sides encoded again). "check_over_write" is (gather +
+//                       encode + compare) over (gather + encode + write): a run that must read
+//                       the books against one that writes them.
 //   BM_BackupListCold   the backup list over 50 such files, every file read and decoded
 //   BM_BackupListWarm   the same list again, the files unchanged since
-//   BM_UnchangedCheck   the parts of a run over books unchanged since the newest backup, each
-//                       timed apart (median of five): "encode_ms" (the data section's text,
-//                       made once for the check and the file alike), "compare_ms" (that text
-//                       against the newest file), "write_ms" (the file written from it), and
-//                       "decode_check_ms", the check as it was (the file decoded, both sides
-//                       encoded again). "check_over_write" is (encode + compare) over
-//                       (encode + write).
-// BM_BackupRun reports the first run, which writes the file ("written_run_ms"), apart from the
-// later ones, which find the books unchanged ("unchanged_run_ms").
-// Each reports "stall_ms", the longest wait of the UI event loop during the work (a timer
-// asked for every millisecond), next to the time. Run it by hand: build/bench/bench_auto_backup.
+// Run it by hand: build/bench/bench_auto_backup.
 
 #include "backup/auto_backup_service.h"
 #include "backup/backup_data_text.h"
@@ -23,11 +32,15 @@
 #include "bench_stall_meter.h"
 #include "bench_workspace_file.h"
 #include "bench_workspace_main.h"
+#include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <benchmark/benchmark.h>
@@ -55,34 +68,95 @@ struct BackupBench {
 
 BackupBench *current = nullptr;
 
-void BM_BackupRun(benchmark::State &state) {
-    qint64 stall = 0;
-    qint64 bytes = 0;
-    double writtenMs = 0, unchangedMs = 0;
-    int unchangedRuns = 0;
-    for (auto _ : state) {
-        AutoBackupService::resetForTests();
-        StallMeter meter;
-        QElapsedTimer timer;
-        timer.start();
-        const auto outcome = await(AutoBackupService::instance().performBackup());
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (outcome.kind == AutoBackupService::RunOutcome::Kind::failed)
-            state.SkipWithError("backup failed");
-        else if (outcome.kind == AutoBackupService::RunOutcome::Kind::written)
-            writtenMs = ms;
-        else {
-            unchangedMs += ms;
-            ++unchangedRuns;
-        }
-        awaitBackupIdle();
-        stall = std::max(stall, meter.longestMs());
+// The window's thread as it is while the user waits: the lines of the backup screen that move
+// (the countdown, the last backup, the count) drawn again every 16 ms.
+class DrawnFrames {
+public:
+    DrawnFrames() : _frame(800, 96, QImage::Format_ARGB32_Premultiplied) {
+        _timer.setInterval(16);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            _frame.fill(Qt::white);
+            QPainter painter(&_frame);
+            ++_count;
+            painter.drawText(QPointF(16, 24), QStringLiteral("下次备份：%1 分钟 %2 秒").arg(_count / 60 % 15).arg(_count % 60));
+            painter.drawText(QPointF(16, 52), QStringLiteral("上次备份：刚刚"));
+            painter.drawText(QPointF(16, 80), QStringLiteral("当前有 %1 个备份").arg(_count % 20));
+        });
+        _timer.start();
     }
-    state.counters["written_run_ms"] = writtenMs;
-    state.counters["unchanged_run_ms"] = unchangedRuns ? unchangedMs / unchangedRuns : 0;
+
+private:
+    QImage _frame;
+    QTimer _timer;
+    int _count = 0;
+};
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One run as the timer starts it, timed whole; the pruning after it is waited for apart.
+AutoBackupService::RunOutcome timedRun(double &ms, qint64 &stall) {
+    StallMeter meter;
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome = await(AutoBackupService::instance().performBackup());
+    ms = double(timer.nsecsElapsed()) / 1e6;
+    stall = std::max(stall, meter.longestMs());
+    awaitBackupIdle();
+    return outcome;
+}
+
+// The newest backup alone left in the folder: every run below lists the same files, and a
+// service that has run nothing yet reads one file's header, not one per earlier run.
+void keepOnlyTheNewest() {
+    const auto list = await(AutoBackupService::instance().getBackupList());
+    for (qsizetype i = 1; i < list.size(); ++i)
+        QFile::remove(list.at(i).path);
+}
+
+// Changes one customer's note, so that the next run finds the books changed.
+void changeTheBooks(int turn) {
+    execNow(QStringLiteral("UPDATE customers SET note = ? WHERE id = (SELECT MIN(id) FROM customers WHERE workspaceId = ?)"),
+            {QStringLiteral("改动 %1").arg(turn), current->ws.workspaceId()});
+}
+
+void BM_BackupRun(benchmark::State &state) {
+    using Kind = AutoBackupService::RunOutcome::Kind;
+    DrawnFrames frames;
+    std::vector<double> written, unchanged, firstUnchanged;
+    qint64 stall = 0, bytes = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 5; ++pair) {
+            keepOnlyTheNewest();
+            changeTheBooks(++turn);
+            double ms = 0;
+            if (timedRun(ms, stall).kind != Kind::written)
+                state.SkipWithError("a run over changed books wrote no file");
+            written.push_back(ms);
+            if (timedRun(ms, stall).kind != Kind::unchanged)
+                state.SkipWithError("a run over the same books wrote a file");
+            unchanged.push_back(ms);
+            keepOnlyTheNewest();
+            AutoBackupService::resetForTests(); // as after a start: nothing known of the books
+            if (timedRun(ms, stall).kind != Kind::unchanged)
+                state.SkipWithError("a first run over the same books wrote a file");
+            firstUnchanged.push_back(ms);
+        }
+    }
     const auto list = await(AutoBackupService::instance().getBackupList());
     if (!list.isEmpty())
         bytes = list.first().size;
+    const double writtenMs = medianOf(written);
+    state.counters["written_run_ms"] = writtenMs;
+    state.counters["unchanged_run_ms"] = medianOf(unchanged);
+    state.counters["first_unchanged_run_ms"] = medianOf(firstUnchanged);
+    state.counters["unchanged_over_written"] = medianOf(unchanged) / writtenMs;
+    state.counters["first_unchanged_over_written"] = medianOf(firstUnchanged) / writtenMs;
     state.counters["stall_ms"] = double(stall);
     state.counters["bytes"] = double(bytes);
     state.counters["records"] = 100000;
@@ -98,6 +172,7 @@ void makeFifty() {
 
 void BM_BackupListCold(benchmark::State &state) {
     makeFifty();
+    DrawnFrames frames;
     qint64 stall = 0;
     qsizetype count = 0;
     for (auto _ : state) {
@@ -114,6 +189,7 @@ void BM_BackupListWarm(benchmark::State &state) {
     makeFifty();
     AutoBackupService::resetForTests();
     await(AutoBackupService::instance().getBackupList());
+    DrawnFrames frames;
     qint64 stall = 0;
     qsizetype count = 0;
     for (auto _ : state) {
@@ -134,8 +210,7 @@ double medianMs(Work work) {
         work();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[2];
+    return medianOf(times);
 }
 
 void BM_UnchangedCheck(benchmark::State &state) {
@@ -145,15 +220,17 @@ void BM_UnchangedCheck(benchmark::State &state) {
         return;
     }
     const QString newest = list.first().path;
-    const Json data = await(WorkspaceDataFile::gatherData());
+    Json data;
     QByteArray text;
-    double encodeMs = 0, compareMs = 0, writeMs = 0, decodeMs = 0;
+    double gatherMs = 0, encodeMs = 0, compareMs = 0, digestMs = 0, writeMs = 0, decodeMs = 0;
     for (auto _ : state) {
+        gatherMs = medianMs([&] { data = await(WorkspaceDataFile::gatherData()); });
         encodeMs = medianMs([&] { text = BackupDataText::encode(data); });
         compareMs = medianMs([&] {
             if (!BackupDataText::fileHolds(newest, text))
                 state.SkipWithError("the newest backup should hold the books");
         });
+        digestMs = medianMs([&] { benchmark::DoNotOptimize(BackupDataText::fileDigest(newest)); });
         const QString copy = current->backups.filePath(QStringLiteral("bench_write.json"));
         writeMs = medianMs([&] {
             QSaveFile file(copy);
@@ -169,18 +246,24 @@ void BM_UnchangedCheck(benchmark::State &state) {
             benchmark::DoNotOptimize(JsonUtils::dumpUtf8(root["data"]) == JsonUtils::dumpUtf8(data));
         });
     }
+    state.counters["gather_ms"] = gatherMs;
     state.counters["encode_ms"] = encodeMs;
     state.counters["compare_ms"] = compareMs;
+    state.counters["digest_ms"] = digestMs;
     state.counters["write_ms"] = writeMs;
     state.counters["decode_check_ms"] = decodeMs;
-    state.counters["check_over_write"] = (encodeMs + compareMs) / (encodeMs + writeMs);
+    state.counters["check_over_write"] = (gatherMs + encodeMs + compareMs) / (gatherMs + encodeMs + writeMs);
 }
 
 } // namespace
 
-BENCHMARK(BM_BackupRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_UnchangedCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BackupListCold)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BackupListWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int main(int argc, char **argv) { return runBenchmarksOnWorkspace(argc, argv, current); }
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksOnWorkspace<BackupBench, QGuiApplication>(argc, argv, current);
+}

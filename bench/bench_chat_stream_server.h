@@ -1,97 +1,102 @@
 #pragma once
 
-// A chat-completions service for the chat benchmarks, on a thread of its own so that its writing
-// is not counted as the client's stall: once a request is in, it answers with a body and then
-// repeats a tail for as long as the client reads (an empty tail: the answer ends there).
+// The chat benchmarks' stream server and what they report beside each case.
+//
+// The server runs in a process of its own (tests/fake_server's `chat_flood_server`, see
+// chat_flood.h), writing as fast as loopback takes it: a server on a thread of the benchmark's own
+// process shares its heap, its allocator's locks and its share of the machine with the reader,
+// and so slows down exactly when the reader does; it never outran the client, and the faults of
+// a server that does never showed.
 
-#include "utils/json_utils.h"
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QString>
 
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
+#include <benchmark/benchmark.h>
 
-inline QByteArray contentLine(const QString &text) {
-    return "data: " + JsonUtils::dumpUtf8(Json::object(
-                          {{"choices", Json::array({Json::object({{"delta", Json::object({{"content", JsonUtils::toStd(text)}})}})})}})) +
-           "\n\n";
-}
+#include <cstdio>
+#include <fstream>
+#include <string>
 
-// The line an endless stream repeats.
-inline QByteArray endlessLine() { return contentLine(QStringLiteral("每袋复合肥一百二十元，")); }
-
-// An answer of `pieces` one-character pieces, then "[DONE]".
-inline QByteArray answerInPieces(int pieces) {
-    QByteArray body;
-    for (int i = 0; i < pieces; ++i)
-        body += contentLine(QString(QChar(u'字' + i % 10)));
-    return body + "data: [DONE]\n\n";
-}
-
-class StreamingServer : public QThread {
+// One `chat_flood_server <shape>` for the life of this object.
+class FloodServerProcess {
 public:
-    StreamingServer(QByteArray body, QByteArray tail) : _body(std::move(body)), _tail(std::move(tail)) {
-        start();
-        _ready.acquire();
+    explicit FloodServerProcess(const QString &shape) {
+        _process.setProgram(QStringLiteral(VALDRIN_CHAT_FLOOD_SERVER));
+        _process.setArguments({shape});
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start();
+        if (!_process.waitForStarted(10000) || !_process.waitForReadyRead(10000))
+            qFatal("chat_flood_server did not start");
+        _port = _process.readLine().trimmed().toInt();
+        if (_port <= 0)
+            qFatal("chat_flood_server named no port");
     }
-    ~StreamingServer() override {
-        quit();
-        wait();
+    ~FloodServerProcess() {
+        _process.kill();
+        _process.waitForFinished(10000);
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
-protected:
-    void run() override {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        _port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket *s = server.nextPendingConnection()) {
-                auto *request = new QByteArray;
-                QObject::connect(s, &QObject::destroyed, [request] { delete request; });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
-                    *request += s->readAll();
-                    const qsizetype headEnd = request->indexOf("\r\n\r\n");
-                    if (headEnd < 0 || request->isEmpty())
-                        return;
-                    const qsizetype lengthAt = request->toLower().indexOf("content-length:");
-                    const qsizetype length =
-                        request->mid(lengthAt + 15, request->indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
-                    if (request->size() < headEnd + 4 + length)
-                        return;
-                    request->clear();
-                    request->squeeze();
-                    _answer(s);
-                });
-            }
-        });
-        _ready.release();
-        exec();
+private:
+    QProcess _process;
+    int _port = 0;
+};
+
+#ifdef VALDRIN_FAKE_SERVER_PROGRAM
+// The fake business server as a program of its own, for the screen cases: in the benchmark's
+// process it would parse every conversation saved to it (megabytes after an endless answer) on
+// the window's thread, and that stall would be the benchmark's, not the screen's.
+class BusinessServerProcess {
+public:
+    BusinessServerProcess() {
+        _process.setProgram(QStringLiteral(VALDRIN_FAKE_SERVER_PROGRAM));
+        _process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start();
+        QByteArray said;
+        while (!said.contains('\n') && _process.waitForReadyRead(10000))
+            said += _process.readAllStandardOutput();
+        const qsizetype at = said.indexOf("http://");
+        if (at < 0)
+            qFatal("fake_business_server named no address");
+        _url = QString::fromUtf8(said.mid(at, said.indexOf('\n', at) - at).trimmed());
     }
+    ~BusinessServerProcess() {
+        _process.kill();
+        _process.waitForFinished(10000);
+    }
+    QString url() const { return _url; }
 
 private:
-    void _answer(QTcpSocket *s) {
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
-        s->write(_body);
-        if (_tail.isEmpty()) {
-            s->disconnectFromHost();
-            return;
-        }
-        QByteArray block;
-        while (block.size() < 256 * 1024)
-            block += _tail;
-        // Kept a few blocks ahead of the socket: as fast as the client takes them, never more.
-        const auto more = [s, block] {
-            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * block.size())
-                s->write(block);
-        };
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
-        more();
-    }
-
-    QByteArray _body;
-    QByteArray _tail;
-    quint16 _port = 0;
-    QSemaphore _ready;
+    QProcess _process;
+    QString _url;
 };
+#endif
+
+// A line of /proc/self/status in MB ("VmHWM": the peak resident memory, "VmRSS": now).
+inline double statusMb(const char *field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0; // kB
+    return 0;
+}
+
+// The machine's load over the last minute, from /proc/loadavg.
+inline double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// The counters every chat case reports: peak and present resident memory, and the load.
+inline void reportMemoryAndLoad(benchmark::State &state) {
+    state.counters["peak_rss_mb"] = statusMb("VmHWM");
+    state.counters["rss_mb"] = statusMb("VmRSS");
+    state.counters["load1"] = loadAverage();
+}

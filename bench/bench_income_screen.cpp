@@ -22,7 +22,7 @@ constexpr int kIncomes = 10500;
 constexpr int kParties = 1000;
 
 QCoro::Task<std::optional<Json>> noDialog(QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields>, RecordSave,
-                                          std::optional<MoneyEntries>) {
+                                          std::optional<MoneyEntries>, MoneyListsRead) {
     co_return std::nullopt;
 }
 

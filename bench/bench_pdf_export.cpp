@@ -1,45 +1,69 @@
-// The PDF of a 10,000-row report: classifying the text and laying out the document, with the
-// document size, its page count and the peak memory of the process. And the whole PDF build of
-// a 10,000-row customer statement with the typeface the application ships: loading its two
-// files, classifying, laying out and mending the text layer. BM_ReportPdfExport builds the
-// 10,000-row report as the export does (fonts on the UI thread, the document on a background
-// thread) with the longest stall of the UI thread meanwhile ("stall_ms"), beside the same rows
-// drawn by a minimal QPainter-on-QPdfWriter program in the same run ("minimal_ms", "x_minimal").
-// Before them, the first export of the run with its longest stall (see firstExportOfTheRun).
+// The PDF export of a 10,000-row report as the user meets it: in a window of 1280x800 themed as
+// the application's, with the typeface it ships, through the export service (its progress
+// dialog, its spinner and all), while the window keeps drawing text at 60 frames a second, as
+// it does under a moving pointer. Reported beside the time: "stall_ms", the longest wait of the
+// window's thread meanwhile (a timer asked for every millisecond).
+//
+// Before the benchmarks, the first export of the process, measured from before the program
+// started anything for it (see firstExportOfTheRun): the shipped typeface started at program
+// start as main() does, the window shown, the user's export of 10,000 rows a moment later
+// (VALDRIN_BENCH_EXPORT_AFTER_MS, 0 by default: the worst case, the reading still under way),
+// saved to a file as "保存到本地" saves it.
+//
+// Then the parts: classifying the text, laying out the document, the whole build of a 10,000-row
+// customer statement (with the shipped typeface and with the installed fallback), loading the
+// shipped font files, and the same rows drawn by a minimal QPainter-on-QPdfWriter program
+// ("minimal_ms", "x_minimal": the export's time over that floor).
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_pdf_export
 
 #include "books/customer_statement.h"
 #include "constants/font_defaults.h"
 #include "export/chinese_font_loader.h"
 #include "export/csv_pdf_builder.h"
 #include "export/customer_statement_csv.h"
+#include "export/export_service.h"
+#include "export/save_file_dialog.h"
 #include "export/pdf_table_model.h"
 #include "export/pdf_table_renderer.h"
 #include "export/pdf_text_layer.h"
+#include "styling/app_theme_applier.h"
 
 #include "bench_stall_meter.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <sys/resource.h>
 #endif
 
 namespace {
+
+constexpr int kRows = 10000;
 
 QString reportText(int rows) {
     QString text = QStringLiteral("销售统计 - 用户: 张三\n导出时间: 2024-03-05 14:07:09\n\n"
@@ -49,6 +73,8 @@ QString reportText(int rows) {
     text += QStringLiteral("\n总计,,,,,,%1,\n记录数,%2\n").arg(rows * 3).arg(rows);
     return text;
 }
+
+QString reportTextOf(int rows) { return reportText(rows); }
 
 double peakMemoryMb() {
 #if defined(Q_OS_UNIX)
@@ -60,11 +86,101 @@ double peakMemoryMb() {
 #endif
 }
 
+ChineseFontLoader::Options shippedFontOptions() {
+    ChineseFontLoader::Options options;
+    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
+    options.systemFamilies = FontDefaults::systemFamilies;
+    return options;
+}
+
+// The window the user exports from: the application's theme and typeface, a list of report
+// rows, and a line of text redrawn at every frame.
+class ExportWindow {
+public:
+    ExportWindow() {
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        frameLabel = new QLabel(&window);
+        layout->addWidget(frameLabel);
+        auto *rows = new QListWidget(&window);
+        for (int i = 1; i <= 200; ++i)
+            rows->addItem(QStringLiteral("2024-03-05  销售  复合肥 %1 号  农户%1  ¥1,%1.50  第 %1 笔，按时付款").arg(i));
+        layout->addWidget(rows, 1);
+        screen = new QWidget(&window);
+        layout->addWidget(screen);
+        window.show();
+        frames.setInterval(16);
+        QObject::connect(&frames, &QTimer::timeout, &window, [this] {
+            ++frame;
+            frameLabel->setText(QStringLiteral("第 %1 帧：正在查看销售统计").arg(frame));
+            window.update();
+        });
+        frames.start();
+    }
+
+    // Returns once the window has been exposed and drawn.
+    void waitUntilShown() {
+        while (!window.windowHandle() || !window.windowHandle()->isExposed() || frame < 2)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    QWidget window;
+    QWidget *screen = nullptr;
+    QLabel *frameLabel = nullptr;
+    QTimer frames;
+    int frame = 0;
+};
+
+ExportWindow *exportWindow = nullptr;
+QTemporaryDir *exportFolder = nullptr;
+
+// The save dialog answered at once with a file of the export folder; the saved file is
+// measured and removed.
+class AnsweredSaveDialog : public SaveFileDialog {
+public:
+    QCoro::Task<std::optional<QString>> chooseSavePath(QWidget *, QString, QString, QStringList) override {
+        if (!saved.isEmpty()) {
+            bytes = QFileInfo(saved).size();
+            QFile::remove(saved);
+        }
+        saved = exportFolder->filePath(QStringLiteral("saved_%1.pdf").arg(++asked));
+        co_return QString(saved); // a copy: QCoro moves from what it returns
+    }
+    // The size of the last file saved.
+    qint64 lastBytes() {
+        if (!saved.isEmpty() && QFileInfo::exists(saved)) {
+            bytes = QFileInfo(saved).size();
+            QFile::remove(saved);
+            saved.clear();
+        }
+        return bytes;
+    }
+    QString saved;
+    qint64 bytes = 0;
+    int asked = 0;
+};
+
+std::shared_ptr<AnsweredSaveDialog> useAnsweredSaveDialog() {
+    ExportService::Environment environment = ExportService::defaultEnvironment();
+    auto dialog = std::make_shared<AnsweredSaveDialog>();
+    environment.saveDialog = dialog;
+    environment.tempDir = exportFolder->path();
+    environment.fontOptions = &shippedFontOptions;
+    ExportService::setEnvironmentForTests(environment);
+    return dialog;
+}
+
+// One export of the report as the user's "保存到本地" runs it, the way a screen hands it over:
+// the text written, the document built, the file saved where the dialog said.
+void exportReport(int rows) {
+    QCoro::waitFor(ExportService::exportPDF(ExportAction::saveToLocal, QStringLiteral("销售统计"), exportWindow->screen,
+                                            ExportText::of(&reportTextOf, rows)));
+}
+
 PdfTableRenderer::Fonts fonts() {
-    QFont regular(QStringLiteral("Noto Sans CJK SC"));
-    QFont bold = regular;
-    bold.setWeight(QFont::Bold);
-    return {regular, bold};
+    const LoadedFont regular = QCoro::waitFor(ChineseFontLoader(shippedFontOptions()).load(false));
+    const LoadedFont bold = QCoro::waitFor(ChineseFontLoader(shippedFontOptions()).load(true));
+    return {regular.font(), bold.font()};
 }
 
 void BM_ClassifyReport(benchmark::State &state) {
@@ -73,7 +189,7 @@ void BM_ClassifyReport(benchmark::State &state) {
         benchmark::DoNotOptimize(PdfTableClassifier::classify(text, QStringLiteral("销售统计")));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ClassifyReport)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyReport)->Arg(kRows)->Unit(benchmark::kMillisecond);
 
 void BM_RenderPdf(benchmark::State &state) {
     const PdfTableModel model = PdfTableClassifier::classify(reportText(static_cast<int>(state.range(0))),
@@ -91,7 +207,7 @@ void BM_RenderPdf(benchmark::State &state) {
     state.counters["pdf_kb"] = bytes / 1024.0;
     state.counters["peak_rss_mb"] = peakMemoryMb();
 }
-BENCHMARK(BM_RenderPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderPdf)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A customer's statement of 5,000 sales and 5,000 payments, in its export's own CSV.
 QString statementCsv(int rows) {
@@ -146,14 +262,12 @@ void BM_StatementPdf(benchmark::State &state) {
     state.counters["pdf_kb"] = bytes / 1024.0;
     state.counters["peak_rss_mb"] = peakMemoryMb();
 }
-BENCHMARK(BM_StatementPdf)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatementPdf)->Args({kRows, 1})->Args({kRows, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Its parts that do not grow with the rows: loading the two shipped font files, and the map of
 // the radicals that share glyphs with common characters, which the text layer is mended with.
 void BM_LoadShippedFonts(benchmark::State &state) {
-    ChineseFontLoader::Options options;
-    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
-    const ChineseFontLoader loader(options);
+    const ChineseFontLoader loader(shippedFontOptions());
     for (auto _ : state) {
         const LoadedFont regular = QCoro::waitFor(loader.load(false));
         const LoadedFont bold = QCoro::waitFor(loader.load(true));
@@ -194,60 +308,65 @@ QByteArray minimalPdf(const PdfTableModel &model, const QFont &font) {
     return bytes;
 }
 
+// The whole export in the window, as the user runs it, again and again.
 void BM_ReportPdfExport(benchmark::State &state) {
-    const QString csv = reportText(static_cast<int>(state.range(0)));
-    ChineseFontLoader::Options options;
-    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
-    options.systemFamilies = FontDefaults::systemFamilies;
+    const auto dialog = useAnsweredSaveDialog();
+    const int rows = static_cast<int>(state.range(0));
     qint64 stall = 0;
     double total = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         StallMeter meter;
-        const QByteArray pdf =
-            QCoro::waitFor(CsvPdfBuilder::createPdfFromCsv(csv, QStringLiteral("销售统计"), ChineseFontLoader(options)));
+        exportReport(rows);
         stall = std::max(stall, meter.longestMs());
         total += double(timer.nsecsElapsed()) / 1e6;
-        benchmark::DoNotOptimize(pdf.data());
     }
-    const LoadedFont regular = QCoro::waitFor(ChineseFontLoader(options).load(false));
-    const PdfTableModel model = PdfTableClassifier::classify(csv, QStringLiteral("销售统计"));
+    if (dialog->asked != state.iterations())
+        state.SkipWithError("an export did not reach its save");
+    ExportService::resetEnvironmentForTests();
+    const PdfTableModel model = PdfTableClassifier::classify(reportText(rows), QStringLiteral("销售统计"));
     QElapsedTimer minimal;
     minimal.start();
-    benchmark::DoNotOptimize(minimalPdf(model, regular.font()).size());
+    benchmark::DoNotOptimize(minimalPdf(model, fonts().regular).size());
     const double minimalMs = double(minimal.nsecsElapsed()) / 1e6;
     state.counters["stall_ms"] = double(stall);
+    state.counters["pdf_kb"] = double(dialog->lastBytes()) / 1024.0;
     state.counters["minimal_ms"] = minimalMs;
     state.counters["x_minimal"] = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / minimalMs;
 }
-BENCHMARK(BM_ReportPdfExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReportPdfExport)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The first export of a run, as the application makes it: the shipped typeface started at
-// program start (unless VALDRIN_BENCH_NO_EARLY_FONTS is set), the user's export a moment later
-// (VALDRIN_BENCH_EXPORT_AFTER_MS, 0 by default: the worst case, the reading still under way).
-// Prints the longest stall of the UI thread from the start to the end of the export.
-void firstExportOfTheRun() {
-    ChineseFontLoader::Options options;
-    options.assetDirs = {QStringLiteral(VALDRIN_SHIPPED_FONT_DIR)};
-    options.systemFamilies = FontDefaults::systemFamilies;
+// The first export of the process, as the application makes it: the shipped typeface is started
+// at program start (unless VALDRIN_BENCH_NO_EARLY_FONTS is set), the window shown, and the user's
+// export of 10,000 rows made a moment later (VALDRIN_BENCH_EXPORT_AFTER_MS). Prints the time
+// from the export's start to its end, the longest stall of the window's thread meanwhile, and the
+// longest since the start-up (`sinceStart`, which also holds the window's own first showing).
+void firstExportOfTheRun(StallMeter &sinceStart) {
     const bool early = qEnvironmentVariableIsEmpty("VALDRIN_BENCH_NO_EARLY_FONTS");
-    QElapsedTimer timer;
-    timer.start();
-    StallMeter meter;
     if (early)
-        ChineseFontLoader::startLoadingShippedFonts(options.assetDirs);
+        ChineseFontLoader::startLoadingShippedFonts(shippedFontOptions().assetDirs);
+    ExportWindow window;
+    exportWindow = &window;
+    // The user exports from a window already on the screen: its first showing is not the export's.
+    window.waitUntilShown();
+    const auto dialog = useAnsweredSaveDialog();
     const int after = qEnvironmentVariableIntValue("VALDRIN_BENCH_EXPORT_AFTER_MS");
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < after)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const QByteArray pdf =
-        QCoro::waitFor(CsvPdfBuilder::createPdfFromCsv(reportText(100), QStringLiteral("销售统计"), ChineseFontLoader(options)));
-    std::printf("first PDF export of the run (100 rows, fonts %s, export after %d ms): %lld ms, longest stall %lld ms, %lld bytes\n",
-                early ? "started at program start" : "read at the export", after, (long long)timer.elapsed(),
-                (long long)meter.longestMs(), (long long)pdf.size());
+    QElapsedTimer timer;
+    timer.start();
+    StallMeter duringExport;
+    exportReport(kRows);
+    std::printf("first PDF export of the run (%d rows, fonts %s, export after %d ms): %lld ms, longest stall %lld ms "
+                "during the export, %lld ms since start-up, %lld bytes\n",
+                kRows, early ? "started at program start" : "read at the export", after, (long long)timer.elapsed(),
+                (long long)duringExport.longestMs(), (long long)sinceStart.longestMs(), (long long)dialog->lastBytes());
     std::fflush(stdout);
+    ExportService::resetEnvironmentForTests();
+    exportWindow = nullptr;
 }
 
 } // namespace
@@ -255,12 +374,25 @@ void firstExportOfTheRun() {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC")))
-        qWarning("Noto Sans CJK SC is not installed; the layout falls back to another typeface");
-    firstExportOfTheRun();
+    keepHeapLocksShort(); // as the application does
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    exportFolder = &folder;
+    {
+        // The window's own typeface, registered before the window shows, as the start-up does.
+        const QDir shipped(QStringLiteral(VALDRIN_SHIPPED_FONT_DIR));
+        for (const QString &file : {FontDefaults::regularAsset, FontDefaults::boldAsset})
+            QFontDatabase::addApplicationFont(shipped.filePath(file));
+        AppThemeApplier::install();
+        StallMeter meter;
+        firstExportOfTheRun(meter);
+    }
+    ExportWindow window;
+    exportWindow = &window;
+    window.waitUntilShown();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    exportWindow = nullptr;
     return 0;
 }

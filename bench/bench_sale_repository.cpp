@@ -8,21 +8,23 @@
 // ("raw_ms") and its own time as a multiple of that ("x_raw").
 //
 // BM_ReadAllSales_Paired measures the whole read in pages of its argument (1,000 as a local
-// list screen reads, 10,000 as reports, exports and backups do) against one SELECT of the same rows, the two run alternately in rounds
-// (BENCH_ROUNDS, default 8): in even rounds the SELECT runs first, in odd rounds the
-// repository, so that neither always finds the cache the other warmed. It reports the median
-// of the rounds' ratios ("x_raw_median", with "x_raw_min" and "x_raw_max"), and the median
-// times of each side ("repo_ms", "raw_ms").
+// list screen reads, 10,000 as reports, exports and backups do) against one SELECT of the same
+// rows, the two run alternately in rounds (BENCH_ROUNDS, default 10, never fewer than 9): in
+// even rounds the SELECT runs first, in odd rounds the repository, so that neither always
+// finds the cache the other warmed. It reports the median of the rounds' ratios
+// ("x_raw_median", with "x_raw_min" and "x_raw_max"), and the median times of each side
+// ("repo_ms", "raw_ms").
 //
 // BM_ReadAllSales_Repository also counts the pages read by offset ("offset_pages"): the first
 // page has no key to continue from, every later one should. BENCH_SALES sets the number of
 // sales (default 100,000; 1000000 for a million).
 //
 // BENCH_WITHOUT_PAGING_INDEX=1 drops the sales' paging index after seeding, to measure paging
-// as it was without it. The direct connection keeps SQLite's default page cache (2 MiB);
-// BENCH_RAW_PAGE_CACHE=1 gives it the application's (DatabaseHelper::pageCacheKiB), to tell
-// what the larger cache saves from what the repository's own work costs. BENCH_NO_RAW=1 leaves
-// the direct counterparts out of the repository benchmarks, to profile the repository alone.
+// as it was without it. The direct connection has the application's cache settings (its page
+// cache, DatabaseHelper::pageCacheKiB), so that a ratio tells the repository's own work and
+// not a larger cache; BENCH_RAW_DEFAULT_CACHE=1 leaves it SQLite's default of 2 MiB, to tell
+// what the larger cache saves. BENCH_NO_RAW=1 leaves the direct counterparts out of the
+// repository benchmarks, to profile the repository alone.
 
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
@@ -98,7 +100,7 @@ struct Raw {
     sqlite3 *db = nullptr;
     explicit Raw(const QString &path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (qEnvironmentVariableIsSet("BENCH_RAW_PAGE_CACHE"))
+        if (!qEnvironmentVariableIsSet("BENCH_RAW_DEFAULT_CACHE"))
             exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(DatabaseHelper::pageCacheKiB)).constData());
     }
     ~Raw() { sqlite3_close_v2(db); }
@@ -261,7 +263,7 @@ void BM_ReadAllSales_Paired(benchmark::State &state) {
     const int pageSize = int(state.range(0));
     auto readPage = [&repo, pageSize](int page) { return repo.getSales(page, pageSize); };
     Raw raw(w.path);
-    const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 8;
+    const int rounds = std::max(9, qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 10);
     std::vector<double> ratios, repoTimes, rawTimes;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {

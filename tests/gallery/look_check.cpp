@@ -1,4 +1,6 @@
 #include "look_check.h"
+#include "look_check_parts.h"
+#include "look_check_texts.h"
 
 #include "styling/drop_down_placement.h"
 #include "widgets/dialog_button_row.h"
@@ -34,37 +36,16 @@
 
 namespace {
 
-// Pixels a measured text may exceed its room by before it counts as cut: rounding of
-// fractional advances, nothing a user sees.
-constexpr int kSlack = 1;
+using namespace LookCheckParts;
 
-QString where(const QWidget *w) {
-    QStringList chain;
-    for (const QWidget *p = w; p; p = p->parentWidget()) {
-        QString name = QString::fromLatin1(p->metaObject()->className());
-        if (!p->objectName().isEmpty())
-            name += QLatin1Char('#') + p->objectName();
-        chain.prepend(name);
-        if (p->isWindow())
-            break;
-    }
-    // The window, and the last three links: enough to find the widget, short enough to read.
-    if (chain.size() > 4)
-        chain = QStringList{chain.first(), QStringLiteral("…")} + chain.mid(chain.size() - 3);
-    return chain.join(QLatin1Char('/'));
-}
 
-QString shown(QString text) {
-    text.replace(QLatin1Char('\n'), QStringLiteral("⏎"));
-    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
-}
+
 
 // An elided text carries its full text as the tool tip.
 bool elidedWithTip(const QWidget *w, const QString &text) {
     return text.contains(QChar(0x2026)) && !w->toolTip().isEmpty() && !w->toolTip().contains(QChar(0x2026));
 }
 
-bool visibleOnScreen(const QWidget *w) { return w->isVisible() && w->width() > 0 && w->height() > 0; }
 
 // The whole of an elided text: the "fullText" a widget keeps, else its plain tool tip.
 QString fullTextOf(const QWidget *w) {
@@ -123,12 +104,6 @@ void checkLabel(QLabel *label, QStringList &out) {
                    .arg(shown(text));
 }
 
-QString withoutMnemonic(QString text) {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
 
 void checkButton(QAbstractButton *button, QStringList &out) {
     const QString text = withoutMnemonic(button->text());
@@ -248,22 +223,8 @@ void checkDropDownList(QWidget *popup, QStringList &out) {
                    .arg(need);
 }
 
-// WCAG's relative luminance and contrast ratio.
-double luminance(const QColor &c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
 
-QColor over(const QColor &top, const QColor &below) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
-}
 
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // The chosen row of an open list is painted in the view's highlight colours: its text must stay
 // readable on its background (3:1, the least for large text).
@@ -400,9 +361,12 @@ void checkEnglish(QWidget *w, QStringList &out) {
     else if (auto *header = qobject_cast<QHeaderView *>(w); header && header->model())
         for (int i = 0; i < header->count(); ++i)
             texts << header->model()->headerData(i, header->orientation()).toString();
-    for (const QString &text : texts)
+    for (const QString &text : texts) {
         if (LookCheck::isQtEnglish(text))
             out << QStringLiteral("%1: Qt's own text in English: \"%2\"").arg(where(w), text);
+        else if (ruleOn("programEnglish") && LookCheckTexts::isProgramEnglish(text))
+            out << QStringLiteral("%1: English text: \"%2\"").arg(where(w), shown(text));
+    }
 }
 
 // Visible vertical scroll bars of a window, in its coordinates.
@@ -446,12 +410,6 @@ void checkScrollBarsUncovered(QWidget *w, QWidget *window, const QList<std::pair
             checkScrollBarsUncovered(cw, window, bars, out);
 }
 
-// What a reader takes as one thing: a text, a button, a field.
-bool isReadControl(const QWidget *w) {
-    if (auto *label = qobject_cast<const QLabel *>(w))
-        return !label->text().trimmed().isEmpty() || !label->pixmap().isNull();
-    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w);
-}
 
 void collectReadControls(QWidget *w, QList<QWidget *> &out) {
     for (QObject *child : w->children()) {
@@ -544,25 +502,6 @@ void checkCaptionsHaveFields(QScrollArea *area, QStringList &out) {
     }
 }
 
-// The colour an icon draws with: the mean of its opaque pixels.
-std::optional<QColor> inkOf(const QImage &image) {
-    double r = 0, g = 0, b = 0;
-    int n = 0;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y)
-        for (int x = 0; x < argb.width(); ++x) {
-            const QColor c = QColor::fromRgba(argb.pixel(x, y));
-            if (c.alpha() < 200)
-                continue;
-            r += c.redF();
-            g += c.greenF();
-            b += c.blueF();
-            ++n;
-        }
-    if (n == 0)
-        return std::nullopt;
-    return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
-}
 
 // The icons of a page's title bar stand out from it: at least 3:1, as any graphic a user must
 // make out (an orange or grey icon on material's green bar all but vanishes).
@@ -590,39 +529,24 @@ void checkAppBarIcons(QWidget *bar, QStringList &out) {
     }
 }
 
-// Where a control draws: a label its text or picture (a wide label with a short text leaves the
-// rest of its rectangle free), anything else its rectangle.
-QRect drawnRect(const QWidget *w) {
-    auto *label = qobject_cast<const QLabel *>(w);
-    if (!label || label->wordWrap())
-        return w->rect();
-    const QRect room = label->contentsRect();
-    const QSize size = !label->pixmap().isNull() ? label->pixmap().deviceIndependentSize().toSize()
-                                                 : label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
-    return QStyle::alignedRect(label->layoutDirection(), QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
-                               size.boundedTo(room.size()), room);
-}
 
 // Laid over the page on purpose for a moment: a message, a spinner.
 bool isPassingOverlay(const QWidget *w) {
     return w->inherits("SnackBar") || w->inherits("MemberNotificationBanner") || w->inherits("BusySpinner");
 }
 
-bool layoutHolds(const QLayout *layout, const QWidget *w) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (item->widget() == w || (item->layout() && layoutHolds(item->layout(), w)))
-            return true;
-    }
-    return false;
-}
 
 // A widget placed by hand over a laid-out page (a chip, a floating button): out of its parent's
 // layout, and smaller than the page (a dimming, a sheet or a drawer covers the page on purpose).
+// A parent without a layout places all its children by hand ("handPlaced"): any of them is laid
+// over whatever it meets, a label drawn over another one too. A scrolling area lays out its own
+// parts (its view, its bars) without one.
 bool isLaidOver(const QWidget *w) {
     const QWidget *parent = w->parentWidget();
-    if (!parent || w->isWindow() || !parent->layout() || layoutHolds(parent->layout(), w) ||
-        clipsItsChildren(parent) || w->testAttribute(Qt::WA_TransparentForMouseEvents) || isPassingOverlay(w))
+    if (!parent || w->isWindow() || (parent->layout() && layoutHolds(parent->layout(), w)) ||
+        (!parent->layout() && (!ruleOn("handPlaced") || qobject_cast<const QAbstractScrollArea *>(parent))) ||
+        clipsItsChildren(parent) ||
+        w->testAttribute(Qt::WA_TransparentForMouseEvents) || isPassingOverlay(w))
         return false;
     return w->width() * w->height() * 2 < parent->width() * parent->height();
 }
@@ -666,8 +590,13 @@ void checkWidget(QWidget *w, QStringList &out) {
         return;
     if (auto *label = qobject_cast<QLabel *>(w))
         checkLabel(label, out);
-    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+    else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
         checkButton(button, out);
+        LookCheckTexts::checkCheckText(button, out);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w))
+        LookCheckTexts::checkComboText(combo, out);
+    else if (auto *header = qobject_cast<QHeaderView *>(w))
+        LookCheckTexts::checkHeaderTexts(header, out);
     else if (auto *view = qobject_cast<QTextEdit *>(w))
         checkTextView(view, out);
     else if (auto *list = qobject_cast<QListView *>(w))
@@ -676,8 +605,12 @@ void checkWidget(QWidget *w, QStringList &out) {
         checkCutByScrollEdge(area, out);
         checkCaptionsHaveFields(area, out);
     }
-    if (w->inherits("PageAppBar"))
+    if (auto *items = qobject_cast<QAbstractItemView *>(w); items && !qobject_cast<QHeaderView *>(w))
+        LookCheckTexts::checkDelegateTexts(items, out);
+    if (w->inherits("PageAppBar")) {
         checkAppBarIcons(w, out);
+        LookCheckTexts::checkBarIconColours(w, out);
+    }
     checkInsideParent(w, out);
     checkEnglish(w, out);
     if (w->isWindow() && w->inherits("QComboBoxPrivateContainer")) {
@@ -703,7 +636,13 @@ void collectFocusable(QWidget *w, QList<QWidget *> &out) {
     // A scrolling area of a page counts as well (a text view shows its caret instead).
     const bool area = qobject_cast<QAbstractScrollArea *>(w) && !qobject_cast<QTextEdit *>(w) &&
                       !w->inherits("QPlainTextEdit");
-    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && (qobject_cast<QAbstractButton *>(w) || area))
+    // Any other control reached by Tab ("focusMark"): a tappable row, a picker, a switch drawn by
+    // hand. A text field shows its caret, a drop-down and a slider the style's own mark.
+    const bool other = ruleOn("focusMark") && !area && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w) &&
+                       !qobject_cast<QAbstractSpinBox *>(w) && !w->inherits("QAbstractSlider") && !w->inherits("QTabBar") &&
+                       !w->inherits("QPlainTextEdit") && !qobject_cast<QTextEdit *>(w) && !w->inherits("QCalendarView") &&
+                       !w->inherits("QCalendarWidget");
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && (qobject_cast<QAbstractButton *>(w) || area || other))
         out << w;
     for (QObject *child : w->children())
         if (auto *cw = qobject_cast<QWidget *>(child); cw && !cw->isWindow())
@@ -815,6 +754,7 @@ void checkWindow(QWidget *window, QStringList &out) {
     if (!bars.isEmpty())
         checkScrollBarsUncovered(window, window, bars, out);
     checkLaidOverCoversNothing(window, out);
+    LookCheckTexts::checkTextContrast(window, out);
     checkFocusShows(window, out);
 }
 

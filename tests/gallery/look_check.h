@@ -20,8 +20,18 @@
 //   field of the page.
 // - a caption of a scrolling form shown without the top of its field;
 // - an icon of a page's title bar with less than 3:1 contrast on the bar;
-// - an open drop-down list over its dialog's title, or for a field out of sight.
-// Each fault is one line: where, what, and the text concerned.
+// - an open drop-down list over its dialog's title, or for a field out of sight;
+// - a drop-down whose chosen text, a check box whose text, or a table heading whose text is cut
+//   by its box (look_check_texts.h);
+// - a text that stands out less than 2:1 from what it is drawn on (not under a dimming);
+// - widgets placed by hand in a parent without a layout that are drawn over one another;
+// - an icon of a page's title bar not in the colour the style gives its bar's icons;
+// - English of the program's own ("Loading..."), in a text, a button, a field's hint or a row a
+//   list's delegate paints (read through the list's model);
+// - any other control reached by Tab (a tappable row) that shows no sign of the focus.
+// Each fault is one line: where, what, and the text concerned. A rule added here can be left out
+// by its name (LookCheckParts::setRuleOff), so that a test proves the fault it is for is found by
+// that rule alone.
 
 #include <QStringList>
 

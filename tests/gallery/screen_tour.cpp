@@ -28,13 +28,18 @@
 #include "services/user_status_service.h"
 #include "test_support.h"
 #include "utils/background_work.h"
+#include "picture_bytes.h"
 #include "views/notifications/notification_list_sheet.h"
+#include "views/notifications/notification_markdown_image.h"
 #include "views/notifications/system_notification_popup.h"
+#include "screens/backup/backup_card_delegate.h"
+#include "backup/auto_backup_service.h"
 #include "widgets/validated_line_field.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -42,6 +47,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -347,6 +353,45 @@ QList<DialogStep> dialogSteps() {
                       SystemNotificationPopup::showNotificationQueue(window, {gallerySystemNotification()});
                       settle();
                       return true;
+                  }});
+    // A notice's pictures as they end: one shown, one past the pixel bound ("图片过大") and one
+    // that could not be loaded ("图片加载失败").
+    steps.append({"system-notification-popup-pictures", "/home", {},
+                  [](FakeBusinessServer &server) {
+                      QImage picture(640, 360, QImage::Format_RGB32);
+                      QPainter painter(&picture);
+                      QLinearGradient ground(0, 0, 640, 360);
+                      ground.setColorAt(0, QColor(0x43, 0xA0, 0x47));
+                      ground.setColorAt(1, QColor(0x1E, 0x88, 0xE5));
+                      painter.fillRect(picture.rect(), ground);
+                      painter.end();
+                      QByteArray bytes;
+                      QBuffer buffer(&bytes);
+                      buffer.open(QIODevice::WriteOnly);
+                      picture.save(&buffer, "PNG");
+                      server.script("GET", QStringLiteral("/uploads/gallery-shown.png"), FakeReply::raw(200, bytes, "image/png"), -1);
+                      server.script("GET", QStringLiteral("/uploads/gallery-huge.png"),
+                                    FakeReply::raw(200, pngHeaderOnly(100000, 100000), "image/png"), -1);
+                      server.script("GET", QStringLiteral("/uploads/gallery-missing.png"), FakeReply::raw(404, "no", "text/plain"), -1);
+                  },
+                  [](QWidget *window, FakeBusinessServer &) {
+                      SystemNotification n = gallerySystemNotification();
+                      n.id = 902;
+                      n.content = QStringLiteral("新版本的界面如下：\n\n![](/uploads/gallery-shown.png)\n\n"
+                                                 "![](/uploads/gallery-huge.png)\n\n![](/uploads/gallery-missing.png)");
+                      SystemNotificationPopup::showNotificationQueue(window, {n});
+                      const bool ended = QTest::qWaitFor([] {
+                          // A pop-up is a window of its own and a child of the main one: found twice.
+                          QSet<_NotificationMarkdownImage *> images;
+                          for (QWidget *top : QApplication::topLevelWidgets())
+                              for (auto *image : top->findChildren<_NotificationMarkdownImage *>())
+                                  images.insert(image);
+                          return images.size() == 3 && std::all_of(images.begin(), images.end(), [](auto *i) {
+                                     return i->state() != _NotificationMarkdownImage::State::loading;
+                                 });
+                      }, 10000);
+                      settle(); // the pop-up takes the pictures' heights
+                      return ended;
                   }});
     steps.append({"system-notification-detail", "/system_notifications", [](QWidget *window) {
                       auto *list = visibleChild<QAbstractItemView>(window, QStringLiteral("notificationList"));
@@ -668,6 +713,39 @@ QList<DialogStep> dialogSteps() {
                       settle();
                       return true;
                   }});
+    // The backup list with backups in it, the question before restoring one and its result: last
+    // of all, since the restore writes the books over with the backup's (the same books).
+    const auto openBackups = [](QWidget *window) {
+        for (int i = 0; i < 2; ++i)
+            await(AutoBackupService::instance().performBackup());
+        ScreenTour::openRoute(window, QStringLiteral("/auto_backup_list"));
+        auto *list = visibleChild<QListView>(window, QStringLiteral("backupList"));
+        return list && list->model()->rowCount() > 1 ? list : nullptr;
+    };
+    const auto askRestore = [openBackups](QWidget *window) {
+        QListView *list = openBackups(window);
+        auto *cards = list ? qobject_cast<CardButtonsDelegate *>(list->itemDelegate()) : nullptr;
+        if (!cards)
+            return false;
+        // The first card's "恢复" (the list starts with its day's heading).
+        bool pressed = false;
+        for (int row = 0; row < list->model()->rowCount() && !pressed; ++row)
+            pressed = cards->pressButton(list->model()->index(row, 0), BackupCardDelegate::restoreButton);
+        settle();
+        return pressed && anywhere<QWidget>(QStringLiteral("confirmDialog")) != nullptr;
+    };
+    steps.append({"auto-backup-list-with-backups", "/auto_backup_list",
+                  [openBackups](QWidget *window) { return openBackups(window) != nullptr; }});
+    steps.append({"auto-backup-restore-question", "/auto_backup_list", askRestore});
+    steps.append({"auto-backup-restore-done", "/auto_backup_list", [askRestore](QWidget *window) {
+                      if (!askRestore(window) || !click(QStringLiteral("confirmButton")))
+                          return false;
+                      require(QTest::qWaitFor([] { return anywhere<QWidget>(QStringLiteral("restoreDoneDialog")) != nullptr; },
+                                              kPatientWaitMs),
+                              "the restore's result");
+                      settle();
+                      return true;
+                  }});
     return steps;
 }
 
@@ -719,7 +797,7 @@ bool wanted(const TourOptions &options, const QString &name) {
 } // namespace
 
 QStringList ScreenTour::screenNames(bool serverWorkspace) {
-    QStringList out{QStringLiteral("first-start")};
+    QStringList out{QStringLiteral("first-start"), QStringLiteral("first-start-guide")};
     for (const QString &route : routeNames())
         out << routeScreenName(route);
     for (const DialogStep &step : dialogSteps())
@@ -785,7 +863,7 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
     // Whether the next screen the walk would visit falls in its part.
     int dealt = 0;
     const auto mine = [&dealt, &options] { return dealt++ % std::max(options.parts, 1) == options.part; };
-    if (wanted(options, QStringLiteral("first-start")) && mine()) {
+    if ((wanted(options, QStringLiteral("first-start")) || wanted(options, QStringLiteral("first-start-guide"))) && mine()) {
         // Nothing remembered: the window takes its first place and size on this screen, and its
         // sign-in screen knows no server yet.
         Preferences::instance().remove(QStringLiteral("window_geometry"));
@@ -800,7 +878,20 @@ void ScreenTour::run(const TourOptions &options, const Visitor &visit) {
         first->show();
         require(QTest::qWaitForWindowExposed(first.get()), "the first start's window showing");
         settle();
-        visit(QStringLiteral("first-start"), first.get());
+        if (wanted(options, QStringLiteral("first-start")))
+            visit(QStringLiteral("first-start"), first.get());
+        // With no server answering, the sign-in screen opens its guide a moment later.
+        if (wanted(options, QStringLiteral("first-start-guide"))) {
+            if (QTest::qWaitFor([] { return anywhere<QWidget>(QStringLiteral("connectionFailedDialog")) != nullptr; }, kPatientWaitMs)) {
+                settle();
+                visit(QStringLiteral("first-start-guide"), first.get());
+            } else {
+                qWarning().noquote() << QStringLiteral("gallery: first-start-guide could not be opened");
+                if (options.notOpened)
+                    options.notOpened(QStringLiteral("first-start-guide"));
+            }
+        }
+        closeWindowsOver(first.get());
         first.reset();
         require(waitForNoWorkInFlight(15s), "the first start's window's work ending");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -59,7 +59,7 @@ QCoro::Task<StockRecord> currentVia(qint64 id) {
 template <typename Repo, typename Record, auto remove>
 QCoro::Task<> deleteVia(StockRecord shown) {
     Repo repo;
-    co_await (repo.*remove)(Record::fromRecord(shown));
+    co_await (repo.*remove)(Record::fromRecord(shown), std::nullopt);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ struct ScriptedDialogs {
 
     MoneyDialogOpener moneyDialog() {
         return [this](QWidget *, QList<Party>, QList<Employee>, std::optional<MoneyRecordFields> record, RecordSave save,
-                      std::optional<MoneyEntries> entries) {
+                      std::optional<MoneyEntries> entries, MoneyListsRead) {
             moneyRecords << record;
             moneyEntries << entries;
             return answerThrough(this, std::move(save));
@@ -102,7 +102,7 @@ struct ScriptedDialogs {
 
     GoodsDialogOpener dialog() {
         return [this](QWidget *, QList<Product> products, QList<Customer>, QList<Supplier>, std::optional<StockRecord> record,
-                      RecordSave save, std::optional<GoodsEntries> entries) {
+                      RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead) {
             dialogRecords << record;
             dialogEntries << entries;
             dialogProducts << products;

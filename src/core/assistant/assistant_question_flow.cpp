@@ -18,26 +18,40 @@ namespace {
 const QString kReasoner = QStringLiteral("deepseek-reasoner");
 const QString kToolSeparator = QStringLiteral("\n\n---\n*[已检索操作日志，继续分析...]*\n\n");
 
-// The detail after "抱歉，发生了错误: ".
-QString failureDetail(const std::exception &e) {
-    const auto *api = dynamic_cast<const ApiError *>(&e);
-    const QString text = failureTextForm(e);
-    if ((api && api->isNetworkError()) || text.contains(QLatin1String("Connection failed")))
-        return QStringLiteral("网络连接失败，请检查网络连接和API密钥配置。");
-    if (api && api->isTimeoutError())
-        return QStringLiteral("请求超时，请稍后重试。");
-    return text;
+// A failure of one step of a question outside its chat request, named by that step: the user
+// reads which server could not be read and why, never a guess at the chat server or its key.
+class QuestionStepFailure : public std::runtime_error {
+public:
+    QuestionStepFailure(const QString &step, const std::exception &cause)
+        : std::runtime_error(std::string()), text(step + failureTextForm(cause)) {}
+    QString text;
+};
+
+// Runs one step, its failure named by `step`.
+template <typename T>
+QCoro::Task<T> questionStep(QCoro::Task<T> task, QString step) {
+    try {
+        co_return co_await std::move(task);
+    } catch (const std::exception &e) {
+        throw QuestionStepFailure(step, e);
+    }
 }
 
-// The part of an answer that came, then the notice of its cut on a paragraph of its own. A part
-// cut inside a code block would swallow the notice: the block is closed first.
-QString markedCut(QString partial, const QString &reason) {
-    const QString notice = AssistantQuestionFlow::cutNotice(reason);
+// The detail after "抱歉，发生了错误: ": the named step and its cause, or the failure's own text.
+QString failureDetail(const std::exception &e) {
+    if (const auto *step = dynamic_cast<const QuestionStepFailure *>(&e))
+        return step->text;
+    return failureTextForm(e);
+}
+
+// An answer cut before its end is the part that came, then the notice of its cut on a paragraph
+// of its own. This is what follows the part: a part cut inside a code block would swallow the
+// notice, so the block is closed first. None for a part with nothing in it: the notice replaces it.
+std::optional<QString> cutSuffix(const QString &partial, const QString &reason) {
     if (partial.trimmed().isEmpty())
-        return notice;
-    if (partial.count(QLatin1String("```")) % 2 == 1)
-        partial += QStringLiteral("\n```");
-    return partial + QStringLiteral("\n\n") + notice;
+        return std::nullopt;
+    const QString closing = partial.count(QLatin1String("```")) % 2 == 1 ? QStringLiteral("\n```") : QString();
+    return closing + QStringLiteral("\n\n") + AssistantQuestionFlow::cutNotice(reason);
 }
 
 // The tool's arguments: the decoded object, or an empty one for text that is no JSON object.
@@ -127,11 +141,9 @@ QCoro::Task<> AssistantQuestionFlow::_sendQuestion(QString input) {
     if (!self || !failure)
         co_return;
     ChatMessageModel &messages = _store._messages();
-    if (!messages.isEmpty()) {
-        const Json &last = messages.messages().last();
-        if (JsonUtils::textAt(last, {"role"}) == QLatin1String("assistant") && JsonUtils::textAt(last, {"content"}).isEmpty())
-            messages.removeLast();
-    }
+    const int last = messages.rowCount() - 1;
+    if (messages.role(last) == QLatin1String("assistant") && !messages.hasText(last, "content"))
+        messages.removeLast();
     _finishWith(QStringLiteral("抱歉，发生了错误: ") + *failure);
 }
 
@@ -140,11 +152,12 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     // Kept alive by this question while a tool call runs, whoever else lets go of it.
     const std::shared_ptr<AssistantAuditTools> tools = _tools;
 
-    co_await AuthService::instance().getCurrentUser();
+    co_await questionStep(AuthService::instance().getCurrentUser(), QStringLiteral("无法从业务服务器读取登录信息："));
     if (!self)
         co_return;
     SettingsRepository settingsRepository;
-    const UserSettings settings = co_await settingsRepository.getUserSettings();
+    const UserSettings settings =
+        co_await questionStep(settingsRepository.getUserSettings(), QStringLiteral("无法从业务服务器读取模型设置（API Key 等）："));
     if (!self)
         co_return;
     ChatRequest request;
@@ -165,7 +178,9 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         if (!self)
             co_return;
         if (!_snapshot._systemDataJson()) {
-            _finishWith(QStringLiteral("加载业务数据失败，请稍后重试。"));
+            // Why the workspace's data could not be read, the server's own words included.
+            const std::optional<QString> &why = _snapshot.lastFailure();
+            _finishWith(QStringLiteral("加载业务数据失败，请稍后重试。") + (why ? QStringLiteral("\n") + *why : QString()));
             co_return;
         }
     }
@@ -187,60 +202,86 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     _autoCollapsed = false;
     chat.append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
     _setExpanded(answerIndex, true);
+    // How the shown message ends: as it stands (it shows the answer already), with `answer`
+    // added (a cut answer's notice), or replaced by `answer`. A long answer is copied again only
+    // where the shown one is not it.
+    enum class Ending { asShown, added, replaced };
+    Ending ending = Ending::replaced;
     QString answer;
+    // The reasoner keeps the last pass's reasoning alone, where the passes before it were shown.
+    bool reasoningReplaced = false;
+    // The reasoning of the passes before this one, each followed by the separator; the pass's
+    // own is the result's. The texts a pass streams are kept by the conversation's model alone:
+    // a second copy grown piece by piece here would cost a copy of all of it as it grows.
+    QString earlier;
     QString reasoning;
+    bool passReasoned = false;
     bool endedInTools = false;
+    const auto withEarlier = [&earlier](const QString &reasoningOfPass) {
+        return earlier.isEmpty() ? reasoningOfPass : earlier + reasoningOfPass;
+    };
 
     // The shown message follows the stream piece by piece; after a pass that ended in tools it
     // is set whole once, at the next piece.
     bool shownBehind = false;
-    const auto show = [this, &answer, &reasoning, &shownBehind](const QString &contentPiece, const QString &reasoningPiece) {
+    const auto show = [this, &earlier, &shownBehind](const QString &contentPiece, const QString &reasoningPiece) {
         if (std::exchange(shownBehind, false))
-            _store._updateAssistantMessage(answer, reasoning);
+            _store._updateAssistantMessage(contentPiece, earlier + reasoningPiece);
         else
             _store._appendToAssistantMessage(contentPiece, reasoningPiece);
     };
-    const auto onContent = [this, &answer, &reasoning, answerIndex, show](const QString &delta) {
-        answer += delta;
-        if (!delta.isEmpty() && !_autoCollapsed && !reasoning.isEmpty()) {
+    const auto onContent = [this, &earlier, &passReasoned, answerIndex, show](const QString &delta) {
+        if (!delta.isEmpty() && !_autoCollapsed && (passReasoned || !earlier.isEmpty())) {
             _autoCollapsed = true;
             _setExpanded(answerIndex, false);
         }
         show(delta, QString());
     };
-    const auto onReasoning = [&reasoning, show](const QString &delta) {
-        reasoning += delta;
+    const auto onReasoning = [&passReasoned, show](const QString &delta) {
+        passReasoned = passReasoned || !delta.isEmpty();
         show(QString(), delta);
     };
 
     for (int pass = 0; pass < maxPasses; ++pass) {
         if (pass > 0)
             _setStatus(QStringLiteral("正在分析日志数据..."));
+        passReasoned = false;
         const StreamResult result = co_await _client._makeStreamRequest(request, onContent, onReasoning);
         if (!self)
             co_return;
+        reasoning = withEarlier(result.reasoningContent);
         if (result.error) {
-            if (!chat.isEmpty() && JsonUtils::textAt(chat.messages().last(), {"role"}) == QLatin1String("assistant"))
+            if (chat.role(chat.rowCount() - 1) == QLatin1String("assistant"))
                 chat.removeLast();
             _finishWith(*result.error);
             co_return;
         }
         if (result.cut) {
             // What was shown stays, with why it ends there; the reasoning shown stays as well.
-            answer = markedCut(result.content.value_or(QString()), *result.cut);
+            const QString partial = result.content.value_or(QString());
+            const std::optional<QString> suffix = cutSuffix(partial, *result.cut);
+            answer = suffix ? *suffix : cutNotice(*result.cut);
+            ending = suffix && !shownBehind ? Ending::added : Ending::replaced;
+            if (ending == Ending::replaced && suffix)
+                answer = partial + *suffix;
             endedInTools = false;
             break;
         }
         if (result.toolCalls.empty()) {
-            answer = result.content.value_or(answer);
-            if (reasoner && !result.reasoningContent.isEmpty())
+            // Every piece of the answer was shown, unless none came since a tool pass.
+            answer = result.content.value_or(QString());
+            ending = shownBehind ? Ending::replaced : Ending::asShown;
+            if (reasoner && !result.reasoningContent.isEmpty()) {
                 reasoning = result.reasoningContent;
+                reasoningReplaced = !earlier.isEmpty();
+            }
             endedInTools = false;
             break;
         }
         // Each call may be a server request: a pass asking for more than the cap runs none.
         if (result.tooManyToolCalls) {
             answer = toolCallLimitNotice();
+            ending = Ending::replaced;
             endedInTools = false;
             break;
         }
@@ -270,8 +311,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
                                              {"tool_call_id", call.value("id", Json(""))},
                                              {"content", JsonUtils::toStd(output)}}));
         }
-        if (!reasoning.isEmpty())
-            reasoning += kToolSeparator;
+        earlier = reasoning.isEmpty() ? reasoning : reasoning + kToolSeparator;
         answer.clear();
         shownBehind = true;
         _autoCollapsed = false;
@@ -280,12 +320,22 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     }
 
     // Every pass asked for tools: an empty answer would read as a finished one with nothing in it.
-    if (endedInTools)
+    if (endedInTools) {
         answer = passLimitNotice();
-    if (!chat.isEmpty() && JsonUtils::textAt(chat.messages().last(), {"role"}) == QLatin1String("assistant")) {
-        const QString storedReasoning =
-            reasoning.isEmpty() ? JsonUtils::textAt(chat.messages().last(), {"reasoning_content"}) : reasoning;
-        chat.updateLast(answer, storedReasoning);
+        ending = Ending::replaced;
+    }
+    const int last = chat.rowCount() - 1;
+    if (chat.role(last) == QLatin1String("assistant")) {
+        if (ending == Ending::replaced) {
+            const QString storedReasoning =
+                reasoning.isEmpty() ? chat.data(chat.index(last), ChatMessageModel::ReasoningContentRole).toString() : reasoning;
+            chat.updateLast(answer, storedReasoning);
+        } else {
+            if (ending == Ending::added)
+                _store._appendToAssistantMessage(answer, QString());
+            if (reasoningReplaced)
+                chat.updateLastReasoning(reasoning);
+        }
     }
     _setLoading(false);
     _setStatus(QString());

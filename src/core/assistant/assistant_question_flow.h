@@ -6,7 +6,9 @@
 // after them answered as not run; a request that asks for more than 128 ends the question with a
 // notice), the answer shown as it streams and stored at the end. An answer cut before its end
 // keeps what came, followed by `cutNotice`: it is shown and stored as cut, never as whole.
-// Every failure ends as an assistant message in the chat; nothing is raised.
+// Every failure ends as an assistant message in the chat; nothing is raised. It names the step
+// that failed, with its cause: reading the sign-in or the model settings from the business
+// server, reading the workspace's data, or the chat server (ChatFailureText).
 //
 // The screen owns it (with the conversation, the snapshot and the tools) and shows its busy
 // state, status text and open reasoning panels; tests drive it without a screen. Destroying it

@@ -105,6 +105,7 @@ void ChatHistoryStore::_setLoadingHistory(bool loading) {
 QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
     QPointer self(this);
     _setOpeningFailure(std::nullopt);
+    _historyUnread = true; // until the conversation has been read
     _setLoadingHistory(true);
     try {
         co_await _initialize();
@@ -148,6 +149,7 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
         // without a workspace: the screen says so and offers to try again.
         if (ApiService::instance().getWorkspaceId())
             throw ApiError(QStringLiteral("无法读取当前 Workspace 的信息"));
+        _historyUnread = false; // no workspace: no conversation is kept anywhere
         _addSystemMessage();
         co_return;
     }
@@ -187,18 +189,24 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistory() {
         _addSystemMessage();
         co_return;
     }
+    _historyUnread = true;
     try {
-        if (!_workspace->isLocal())
+        if (!_workspace->isLocal()) {
             co_await _loadChatHistoryFromServer();
-        else
+        } else {
             co_await _loadChatHistoryFromLocal();
+            _historyUnread = false;
+        }
         if (!self)
             co_return;
         QTimer::singleShot(300, this, [this] { emit scrollToBottomRequested(false); });
     } catch (const std::exception &e) {
         if (!self)
             co_return;
+        // An unreadable conversation is not an empty one: the screen says so and offers to read
+        // it again, and clearing it is refused until it has been read.
         printLine(QStringLiteral("加载对话历史失败: ") + failureTextForm(e));
+        _setOpeningFailure(QStringLiteral("读取对话记录失败: ") + failureMessage(e));
         _addSystemMessage();
     }
 }
@@ -242,6 +250,7 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
         _addSystemMessage();
     else
         _model.reset(std::move(*loaded));
+    _historyUnread = false;
 }
 
 QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromLocal() {
@@ -259,7 +268,7 @@ void ChatHistoryStore::_saveChatHistory() {
     // A long conversation takes tens of milliseconds to write out: it is written out from a copy,
     // off the window's thread (the preferences' writer, or the PUT's turn, whichever comes first).
     const auto text = std::make_shared<MadeOnce<QString>>(
-        [messages = _model.messages()] { return ChatMessageModel::storedFormOf(messages); });
+        [copy = _model.storedCopy()] { return ChatMessageModel::storedFormOf(copy); });
     QFuture<QString> written;
     try {
         Preferences &prefs = Preferences::instance();
@@ -310,8 +319,9 @@ void ChatHistoryStore::_saveFailed(const QString &reason) {
 
 QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
     QPointer self(this);
+    if (_historyUnread)
+        throw ApiError::raisedByApplication(historyUnreadText());
     if (_user && _workspace) {
-        Preferences::instance().remove(historyKey(*_user, *_workspace));
         if (!_workspace->isLocal()) {
             // A newer PUT must not bring the conversation back after the DELETE.
             _puts->waiting.reset();
@@ -323,19 +333,38 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
             const std::shared_ptr<PutChain> puts = _puts;
             if (puts->running())
                 co_await QFuture<void>(puts->ended);
+            std::optional<ApiError> failure;
             try {
                 if (!ApiService::instance().reachesServerOf(workspace))
-                    throw std::runtime_error("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录");
+                    throw ApiError::raisedByApplication(
+                        QStringLiteral("当前服务器已不是该 Workspace 所在的服务器，未清空服务器上的记录"));
                 co_await ApiService::instance().del(chatPath(workspace.id()));
+            } catch (const ApiError &e) {
+                failure = e;
             } catch (const std::exception &e) {
-                printLine(QStringLiteral("⚠ 清空服务器问答记录失败: ") + failureTextForm(e));
+                failure = ApiError::raisedByApplication(failureTextForm(e));
+            }
+            if (failure) {
+                printLine(QStringLiteral("⚠ 清空服务器问答记录失败: ") + failure->toString());
+                // The server may still hold the conversation: nothing here is cleared, and the
+                // conversation on screen is sent again, so that both copies stay what it shows.
+                if (self)
+                    _saveChatHistory();
+                throw *failure;
             }
             if (!self)
                 co_return;
         }
+        Preferences::instance().remove(historyKey(*_user, *_workspace));
     }
     _model.reset({});
     _addSystemMessage();
+}
+
+QString ChatHistoryStore::historyUnreadText() const {
+    if (_loadingHistory)
+        return QStringLiteral("对话记录正在读取，未清空。请读取完成后再清空。");
+    return QStringLiteral("对话记录未能读取，未清空。请点击“重试”重新读取后再清空。");
 }
 
 void ChatHistoryStore::_addSystemMessage() {
@@ -355,8 +384,7 @@ void ChatHistoryStore::_addAssistantMessage(const QString &content) {
 }
 
 bool ChatHistoryStore::_lastIsAssistant() const {
-    const QList<Json> &messages = _model.messages();
-    return !messages.isEmpty() && messages.last().value("role", std::string()) == "assistant";
+    return _model.role(_model.rowCount() - 1) == QLatin1String("assistant");
 }
 
 void ChatHistoryStore::_updateAssistantMessage(const QString &content, const QString &reasoning) {

@@ -52,7 +52,7 @@ public:
 
     // Start-up: the user, the workspace, the show-reasoning setting, the conversation, then the
     // snapshot's preload without waiting. Never fails: why it could not start, or why the
-    // server's copy of the conversation could not be read, is `openingFailure`.
+    // conversation (the server's copy, or this machine's) could not be read, is `openingFailure`.
     QCoro::Task<> _initializeAndLoadHistory();
     // Start-up again after it failed; a conversation of the welcome message alone starts over.
     QCoro::Task<> retryOpening();
@@ -63,10 +63,17 @@ public:
     // Writes the conversation as it stands now; nobody waits for it. A failure is printed and, the
     // first time after a save that worked, told by `saveFailed`.
     void _saveChatHistory();
-    // The clearing after the user confirmed: the preference and the server's copy removed (a
-    // failed DELETE only printed), the list back to the welcome message. Fails when the
-    // preference cannot be removed.
+    // The clearing after the user confirmed: the server's copy removed, then the preference,
+    // the list back to the welcome message. Fails, clearing nothing, while the conversation could
+    // not be read (`historyUnread`, with `historyUnreadText`) and when the server's copy could not
+    // be removed (the conversation on screen is then saved again, to both copies).
     QCoro::Task<> _clearStoredHistory();
+    // The conversation shown is not known to be the stored one: it is being read, or reading it
+    // failed (the opening, the server's copy with this machine's standing in, or a stored copy
+    // that cannot be read). `openingFailure` says why.
+    bool historyUnread() const { return _historyUnread; }
+    // Why clearing does nothing now.
+    QString historyUnreadText() const;
 
     void _addSystemMessage();
     void _addUserMessage(const QString &content);
@@ -105,6 +112,7 @@ private:
     std::optional<WorkspaceKey> _workspace;
     bool _reasoning = true;
     bool _loadingHistory = true;
+    bool _historyUnread = true;
     std::shared_ptr<PutChain> _puts;
     bool _saveFailureTold = false;
 };

@@ -10,12 +10,86 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.parent().isValid() || index.row() >= _messages.size())
         return {};
     const Json &message = _messages.at(index.row());
+    const auto field = [&](const char *key) {
+        QString text = JsonUtils::textAt(message, {key});
+        if (const Pieces *pieces = _piecesOf(index.row(), key))
+            text += pieces->textFrom(0);
+        return text;
+    };
     switch (role) {
     case Qt::DisplayRole:
-    case ContentRole: return JsonUtils::textAt(message, {"content"});
+    case ContentRole: return field("content");
     case RoleRole: return JsonUtils::textAt(message, {"role"});
-    case ReasoningContentRole: return JsonUtils::textAt(message, {"reasoning_content"});
+    case ReasoningContentRole: return field("reasoning_content");
     default: return {};
+    }
+}
+
+const QList<Json> &ChatMessageModel::messages() const {
+    _settle();
+    return _messages;
+}
+
+QString ChatMessageModel::role(int row) const {
+    if (row < 0 || row >= _messages.size())
+        return QString();
+    return JsonUtils::textAt(_messages.at(row), {"role"});
+}
+
+QString ChatMessageModel::Pieces::textFrom(size_t from) const {
+    QByteArray joined;
+    joined.reserve(qsizetype(bytes - std::min(from, bytes)));
+    size_t at = 0;
+    for (const QByteArray &block : blocks) {
+        const size_t end = at + size_t(block.size());
+        if (end > from)
+            joined += from > at ? block.sliced(qsizetype(from - at)) : block;
+        at = end;
+    }
+    return QString::fromUtf8(joined);
+}
+
+const ChatMessageModel::Pieces &ChatMessageModel::StreamedPieces::of(const char *key) const {
+    return qstrcmp(key, "content") == 0 ? content : reasoning;
+}
+
+ChatMessageModel::Pieces &ChatMessageModel::StreamedPieces::of(const char *key) {
+    return qstrcmp(key, "content") == 0 ? content : reasoning;
+}
+
+const ChatMessageModel::Pieces *ChatMessageModel::_piecesOf(int row, const char *key) const {
+    if (row < 0 || row >= _pieces.size())
+        return nullptr;
+    const Pieces &pieces = _pieces.at(row).of(key);
+    return pieces.bytes == 0 ? nullptr : &pieces;
+}
+
+namespace {
+
+// `text` followed by the pieces' bytes.
+void appendChatPieces(std::string &text, const ChatMessageModel::Pieces &pieces) {
+    text.reserve(text.size() + pieces.bytes);
+    for (const QByteArray &block : pieces.blocks)
+        text.append(block.constData(), size_t(block.size()));
+}
+
+} // namespace
+
+void ChatMessageModel::_settle() const {
+    for (qsizetype row = 0; row < _pieces.size(); ++row) {
+        const StreamedPieces &streamed = std::as_const(_pieces).at(row);
+        if (streamed.content.bytes == 0 && streamed.reasoning.bytes == 0)
+            continue;
+        for (const char *key : {"content", "reasoning_content"}) {
+            const Pieces &pieces = streamed.of(key);
+            if (pieces.bytes == 0)
+                continue;
+            Json &field = _messages[row][key];
+            if (!field.is_string())
+                field = std::string();
+            appendChatPieces(field.get_ref<std::string &>(), pieces);
+        }
+        _pieces[row] = {};
     }
 }
 
@@ -27,6 +101,7 @@ void ChatMessageModel::append(Json message) {
     const int row = int(_messages.size());
     beginInsertRows({}, row, row);
     _messages.append(std::move(message));
+    _pieces.append(StreamedPieces{});
     _versions.append(++_lastVersion);
     endInsertRows();
 }
@@ -34,6 +109,7 @@ void ChatMessageModel::append(Json message) {
 void ChatMessageModel::reset(QList<Json> messages) {
     beginResetModel();
     _messages = std::move(messages);
+    _pieces = QList<StreamedPieces>(_messages.size());
     _versions.clear();
     for (qsizetype i = 0; i < _messages.size(); ++i)
         _versions.append(++_lastVersion);
@@ -43,6 +119,7 @@ void ChatMessageModel::reset(QList<Json> messages) {
 void ChatMessageModel::updateLast(const QString &content, const QString &reasoning) {
     if (_messages.isEmpty())
         return;
+    _pieces.last() = {};
     Json &last = _messages.last();
     last["content"] = JsonUtils::toStd(content);
     last["reasoning_content"] = JsonUtils::toStd(reasoning);
@@ -51,18 +128,34 @@ void ChatMessageModel::updateLast(const QString &content, const QString &reasoni
     emit dataChanged(at, at);
 }
 
+void ChatMessageModel::updateLastReasoning(const QString &reasoning) {
+    if (_messages.isEmpty())
+        return;
+    _pieces.last().reasoning = {};
+    _messages.last()["reasoning_content"] = JsonUtils::toStd(reasoning);
+    _versions.last() = ++_lastVersion;
+    const QModelIndex at = index(int(_messages.size()) - 1);
+    emit dataChanged(at, at);
+}
+
 void ChatMessageModel::appendToLast(const QString &contentPiece, const QString &reasoningPiece) {
     if (_messages.isEmpty())
         return;
-    Json &last = _messages.last();
-    const auto appendTo = [&last](const char *key, const QString &piece) {
-        Json &field = last[key];
-        if (!field.is_string())
-            field = std::string();
-        field.get_ref<std::string &>() += JsonUtils::toStd(piece);
-    };
-    appendTo("content", contentPiece);
-    appendTo("reasoning_content", reasoningPiece);
+    // Both fields become texts, as a set would make them. Read first: the list is not written
+    // to (and so not copied, while a save still shares it) when they are texts already.
+    const Json &current = std::as_const(_messages).last();
+    for (const char *key : {"content", "reasoning_content"}) {
+        const auto it = current.find(key);
+        if (it == current.end() || !it->is_string())
+            _messages.last()[key] = std::string();
+    }
+    for (auto [key, piece] : {std::pair<const char *, const QString *>{"content", &contentPiece}, {"reasoning_content", &reasoningPiece}}) {
+        if (piece->isEmpty())
+            continue;
+        Pieces &pieces = _pieces.last().of(key);
+        pieces.blocks.append(piece->toUtf8());
+        pieces.bytes += size_t(pieces.blocks.last().size());
+    }
     const QModelIndex at = index(int(_messages.size()) - 1);
     emit dataChanged(at, at);
 }
@@ -72,6 +165,7 @@ void ChatMessageModel::removeLast() {
         return;
     const int row = int(_messages.size()) - 1;
     beginRemoveRows({}, row, row);
+    _pieces.removeLast();
     _messages.removeLast();
     _versions.removeLast();
     endRemoveRows();
@@ -86,29 +180,55 @@ const std::string *ChatMessageModel::_field(int row, const char *key) const {
 
 QString ChatMessageModel::text(int row, const char *key, TextMark &mark) const {
     const std::string *field = _field(row, key);
-    mark = {row >= 0 && row < _versions.size() ? _versions[row] : 0, field ? field->size() : 0};
-    return field ? QString::fromUtf8(field->data(), qsizetype(field->size())) : QString();
+    const Pieces *pieces = _piecesOf(row, key);
+    const size_t held = field ? field->size() : 0;
+    mark = {row >= 0 && row < _versions.size() ? _versions[row] : 0, held + (pieces ? pieces->bytes : 0)};
+    QString text = field ? QString::fromUtf8(field->data(), qsizetype(held)) : QString();
+    if (pieces)
+        text += pieces->textFrom(0);
+    return text;
 }
 
 std::optional<QString> ChatMessageModel::textSince(int row, const char *key, TextMark &mark) const {
     if (row < 0 || row >= _versions.size() || mark.version != _versions[row])
         return std::nullopt;
     const std::string *field = _field(row, key);
-    const size_t size = field ? field->size() : 0;
+    const Pieces *pieces = _piecesOf(row, key);
+    const size_t held = field ? field->size() : 0;
+    const size_t size = held + (pieces ? pieces->bytes : 0);
     if (size < mark.bytes)
         return std::nullopt;
     // Appended pieces are whole characters: the new bytes begin one.
-    const QString more = QString::fromUtf8(field ? field->data() + mark.bytes : nullptr, qsizetype(size - mark.bytes));
+    QString more;
+    if (mark.bytes < held)
+        more = QString::fromUtf8(field->data() + mark.bytes, qsizetype(held - mark.bytes));
+    if (pieces)
+        more += pieces->textFrom(std::max(mark.bytes, held) - held);
     mark.bytes = size;
     return more;
 }
 
 bool ChatMessageModel::hasText(int row, const char *key) const {
     const std::string *field = _field(row, key);
-    return field && !field->empty();
+    return (field && !field->empty()) || _piecesOf(row, key);
 }
 
-QString ChatMessageModel::storedForm() const { return storedFormOf(_messages); }
+QString ChatMessageModel::storedForm() const { return storedFormOf(storedCopy()); }
+
+QString ChatMessageModel::storedFormOf(const StoredCopy &copy) {
+    QList<Json> messages = copy.messages;
+    for (qsizetype row = 0; row < messages.size() && row < copy.pieces.size(); ++row)
+        for (const char *key : {"content", "reasoning_content"}) {
+            const Pieces &pieces = copy.pieces.at(row).of(key);
+            if (pieces.bytes == 0)
+                continue;
+            Json &field = messages[row][key];
+            if (!field.is_string())
+                field = std::string();
+            appendChatPieces(field.get_ref<std::string &>(), pieces);
+        }
+    return storedFormOf(messages);
+}
 
 QString ChatMessageModel::storedFormOf(const QList<Json> &messages) {
     Json list = Json::array();

@@ -1,5 +1,6 @@
 #include "chat_stream_parser.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -97,6 +98,29 @@ Json ToolCallMerger::calls() const {
     return list;
 }
 
+void ChatStreamParser::GrowingText::append(const QString &piece) {
+    if (piece.isEmpty())
+        return;
+    constexpr qsizetype blockChars = 16 * 1024;
+    if (_blocks.isEmpty() || _blocks.last().capacity() - _blocks.last().size() < piece.size()) {
+        QString block;
+        block.reserve(std::max(blockChars, piece.size()));
+        _blocks.append(std::move(block));
+    }
+    _blocks.last() += piece;
+    _size += piece.size();
+}
+
+QString ChatStreamParser::GrowingText::joined() const {
+    if (_blocks.size() == 1)
+        return _blocks.first();
+    QString text;
+    text.reserve(_size);
+    for (const QString &block : _blocks)
+        text += block;
+    return text;
+}
+
 ChatStreamParser::ChatStreamParser(Callback onContent, Callback onReasoning, qsizetype maxLineChars)
     : _onContent(std::move(onContent)), _onReasoning(std::move(onReasoning)), _lines(maxLineChars) {}
 
@@ -151,12 +175,12 @@ void ChatStreamParser::_handleEvent(const Json &event) {
     if (delta == choice.end() || !delta->is_object())
         return;
     if (const std::optional<QString> reasoning = textField(*delta, "reasoning_content")) {
-        _reasoning += *reasoning;
+        _reasoning.append(*reasoning);
         if (_onReasoning)
             _onReasoning(*reasoning);
     }
     if (const std::optional<QString> content = textField(*delta, "content")) {
-        _content += *content;
+        _content.append(*content);
         if (_onContent)
             _onContent(*content);
     }
@@ -168,8 +192,8 @@ void ChatStreamParser::_handleEvent(const Json &event) {
 
 StreamResult ChatStreamParser::finish() const {
     StreamResult result;
-    result.content = _content;
-    result.reasoningContent = _reasoning;
+    result.content = _content.joined();
+    result.reasoningContent = _reasoning.joined();
     if (_finishReason == "tool_calls" && !_toolCalls.isEmpty()) {
         result.toolCalls = _toolCalls.calls();
         result.tooManyToolCalls = _toolCalls.overflowed();
@@ -179,8 +203,8 @@ StreamResult ChatStreamParser::finish() const {
 
 StreamResult ChatStreamParser::finishCut(const QString &reason) const {
     StreamResult result;
-    result.content = _content;
-    result.reasoningContent = _reasoning;
+    result.content = _content.joined();
+    result.reasoningContent = _reasoning.joined();
     result.cut = reason;
     return result;
 }

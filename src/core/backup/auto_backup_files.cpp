@@ -238,47 +238,57 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
 
 // ---- Deleting ----
 
-QCoro::Task<bool> AutoBackupService::deleteBackup(QString path) {
+QCoro::Task<bool> AutoBackupService::deleteBackup(QString path, QString *failure) {
+    // Why it failed goes to the console and, in the same words, to whoever shows it.
+    const auto failed = [failure](const QString &why) {
+        printLine(QStringLiteral("删除备份失败：") + why);
+        if (failure)
+            *failure = why;
+        return false;
+    };
     if (!exists(path))
-        co_return false;
+        co_return failed(QStringLiteral("备份文件不存在"));
     try {
         const CurrentContext current = co_await _currentContext();
-        if (current.missing != Missing::nothing) {
-            printLine(QStringLiteral("删除备份失败：未登录或未选择 workspace"));
-            co_return false;
-        }
-        co_return co_await _deleteChecked(path, *current.context);
+        if (current.missing != Missing::nothing)
+            co_return failed(QStringLiteral("未登录或未选择 workspace"));
+        co_return co_await _deleteChecked(path, *current.context, failure);
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+        co_return failed(failureTextForm(e));
     }
-    co_return false;
 }
 
-QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRules::Context context) {
+QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRules::Context context, QString *failure) {
+    const auto failed = [failure](const QString &why) {
+        printLine(QStringLiteral("删除备份失败：") + why);
+        if (failure)
+            *failure = why;
+        return false;
+    };
     try {
         if (!exists(path))
-            co_return false;
+            co_return failed(QStringLiteral("备份文件不存在"));
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         switch (BackupFileRules::checkBeforeDeleting(header, context)) {
         case BackupFileRules::Verdict::otherUserOrWorkspace:
-            printLine(QStringLiteral("删除备份失败：无权删除其他用户或其他 workspace 的备份"));
-            co_return false;
+            co_return failed(QStringLiteral("无权删除其他用户或其他 workspace 的备份"));
         case BackupFileRules::Verdict::otherWorkspace:
-            printLine(QStringLiteral("删除备份失败：无权删除其他 workspace 的备份"));
-            co_return false;
+            co_return failed(QStringLiteral("无权删除其他 workspace 的备份"));
         case BackupFileRules::Verdict::allowed:
             break;
         }
         QFile file(path);
-        if (!file.remove())
-            throw std::runtime_error(file.errorString().toStdString());
+        if (!file.remove()) {
+            // The system's own words stay on the console.
+            printLine(QStringLiteral("删除备份文件失败: ") + path + QStringLiteral(", ") + file.errorString());
+            co_return failed(QStringLiteral("备份文件无法删除，请检查文件是否被占用或是否有写入权限"));
+        }
         _headers.remove(path);
         printLine(QStringLiteral("删除备份成功: ") + path);
         co_return true;
     } catch (const std::exception &e) {
-        printLine(QStringLiteral("删除备份失败: ") + failureTextForm(e));
+        co_return failed(failureTextForm(e));
     }
-    co_return false;
 }
 
 QCoro::Task<int> AutoBackupService::deleteAllBackups(QList<BackupEntry> asked) {

@@ -4,6 +4,7 @@
 
 #include "backup/backup_data_text.h"
 #include "backup/backup_rotation.h"
+#include "backup/books_stamp.h"
 #include "backup/workspace_data_file.h"
 #include "constants/app_version.h"
 #include "models/api_error.h"
@@ -65,6 +66,9 @@ void writeBackupFile(const BackupWrite &job) {
     FileWrite::saveAtomically(job.path, BackupDataText::fileText("backupInfo", job.header, job.dataText),
                               QStringLiteral("无法写入备份文件"));
 }
+
+// The digest of a backup's data section, none for a file not laid out as this program writes.
+std::optional<QByteArray> dataDigestOf(const QString &path) { return BackupDataText::fileDigest(path); }
 
 // A backup file and the data section a run has encoded.
 struct SameDataCheck {
@@ -269,33 +273,43 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         }
         const QString name = JsonUtils::textAt(*record, {"name"});
         _currentWorkspace = target;
+        const BackupFileRules::Context context{username, target, name, std::nullopt};
 
-        // The tables and the folder together; the version is the running application's. The
-        // key the workspace was named by decides whose books are read.
+        // Taken before any table is read. Timed runs over books nobody touched are the usual
+        // case, and reading a large workspace's tables is most of a run: books known by their
+        // stamp are not read again.
+        const std::optional<BooksStamp::Stamp> stamp = co_await BooksStamp::of(target);
+        const std::optional<RunOutcome> known = co_await _knownUnchanged(context, stamp);
+        if (known)
+            co_return RunOutcome(*known);
+
+        // The tables, the folder and the newest backup together (a first run of the process
+        // reads the headers of the folder's files whole); the version is the running
+        // application's. The key the workspace was named by decides whose books are read.
         auto gathering = WorkspaceDataFile::gatherData(target.target());
         auto folder = getAutoBackupDirectory();
-        auto [gathered, directory] = co_await whenAll(std::move(gathering), std::move(folder));
+        auto listing = _newestAutomaticBackup(context);
+        auto [gathered, directory, newest] = co_await whenAll(std::move(gathering), std::move(folder), std::move(listing));
         // Encoded once, off the event loop, for the comparison and the file alike; the tree of
-        // records goes with the encoding job.
+        // records goes with the encoding job. The digest kept for later runs is made meanwhile.
         const QByteArray dataText = co_await runInBackground(std::move(gathered), &BackupDataText::encode);
-        const BackupFileRules::Context context{username, target, name, std::nullopt};
+        QCoro::Task<QByteArray> digesting = runInBackground(dataText, &BackupDataText::digest);
 
         // A run that finds the books as the newest backup kept holds them writes no file: a run
         // of identical backups (books emptied by mistake, then hours of timed runs) would
         // otherwise push the last different ones out of the number kept.
-        const std::optional<Listed> newest = co_await _newestAutomaticBackup(context);
         bool unchanged = false;
         if (newest)
             unchanged = co_await runInBackground(SameDataCheck{newest->entry.path, dataText}, &holdsSameData);
         if (unchanged) {
-            printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + newest->entry.fileName);
-            _noteBackupTime(target);
-            _setRunProblem(std::nullopt);
-            co_return RunOutcome{RunOutcome::Kind::unchanged, newest->entry.fileName, newest->takenAt(), QString()};
+            const QByteArray digest = co_await std::move(digesting);
+            co_await _rememberBooks(context, stamp, digest);
+            co_return _unchanged(target, *newest);
         }
 
         const WorkspaceDataFile::Source source{username, name, target};
         Json header = WorkspaceDataFile::backupInfo(source, _seams.clock());
+        const Json writtenHeader = header;
         const qint64 msecs = duration_cast<milliseconds>(_seams.clock().time_since_epoch()).count();
         const QDateTime takenAt = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime();
         // Two backups within one second never share a name: the later one takes a number.
@@ -303,10 +317,16 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         for (int sequence = 1; fileName.isEmpty() || QFileInfo::exists(directory + QLatin1Char('/') + fileName); ++sequence)
             fileName = BackupFileRules::backupFileName(name, target, takenAt, sequence);
         BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), dataText};
-        // Encoding and writing a large workspace takes long: off the event loop.
+        // Writing a large workspace's file takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
-        _headers.remove(directory + QLatin1Char('/') + fileName);
+        // The file's header is the one just written: the next run's list does not read the file
+        // back whole to learn it. A file changed since has another size or time and is read.
+        const QString path = directory + QLatin1Char('/') + fileName;
+        const QFileInfo written(path);
+        _headers.insert(path, CachedHeader{written.size(), written.lastModified(), BackupFileRules::Header{writtenHeader, true}, QString()});
         printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
+        const QByteArray digest = co_await std::move(digesting);
+        co_await _rememberBooks(context, stamp, digest);
 
         _noteBackupTime(target);
         detached(_cleanOldBackups(context), QStringLiteral("清理旧备份失败: "));
@@ -321,6 +341,49 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         printLine(QStringLiteral("自动备份失败: ") + failureTextForm(e));
         co_return _failed(QStringLiteral("自动备份失败: "), failureTextForm(e));
     }
+}
+
+AutoBackupService::RunOutcome AutoBackupService::_unchanged(const WorkspaceKey &target, const Listed &newest) {
+    printLine(QStringLiteral("workspace数据与最近的自动备份相同，未写入新文件: ") + newest.entry.fileName);
+    _noteBackupTime(target);
+    _setRunProblem(std::nullopt);
+    return RunOutcome{RunOutcome::Kind::unchanged, newest.entry.fileName, newest.takenAt(), QString()};
+}
+
+QCoro::Task<std::optional<AutoBackupService::RunOutcome>>
+AutoBackupService::_knownUnchanged(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> stamp) {
+    const auto known = _knownBooks.constFind(context.workspace.storedForm());
+    if (!stamp || known == _knownBooks.cend() || known->stamp != *stamp || known->username != context.username)
+        co_return std::nullopt;
+    const QByteArray digest = known->digest;
+    // The newest backup must still hold those books, by the digest of its data section: a backup
+    // deleted, or a file changed or put in its place since, sends the run the long way.
+    const std::optional<Listed> newest = co_await _newestAutomaticBackup(context);
+    if (!newest)
+        co_return std::nullopt;
+    const std::optional<QByteArray> held = co_await runInBackground(newest->entry.path, &dataDigestOf);
+    if (held != digest)
+        co_return std::nullopt;
+    // Read again after the waits: a write meanwhile may have changed the books.
+    const std::optional<BooksStamp::Stamp> now = co_await BooksStamp::of(context.workspace);
+    if (now != stamp)
+        co_return std::nullopt;
+    co_return _unchanged(context.workspace, *newest);
+}
+
+QCoro::Task<> AutoBackupService::_rememberBooks(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> before,
+                                                QByteArray digest) {
+    const QString key = context.workspace.storedForm();
+    // A write while the tables were read may have been seen by some reads and not by others:
+    // nothing is kept of such a run.
+    std::optional<BooksStamp::Stamp> after;
+    if (before)
+        after = co_await BooksStamp::of(context.workspace);
+    if (!before || after != before) {
+        _knownBooks.remove(key);
+        co_return;
+    }
+    _knownBooks.insert(key, KnownBooks{context.username, *before, std::move(digest)});
 }
 
 void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
@@ -431,7 +494,7 @@ QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
     if (gone.isEmpty())
         co_return;
     for (const QString &path : gone)
-        co_await _deleteChecked(path, context);
+        co_await _deleteChecked(path, context, nullptr);
     printLine(QStringLiteral("清理旧备份: 删除了 %1 个").arg(gone.size()));
     emit backupsPruned();
 }

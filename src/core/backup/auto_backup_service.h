@@ -41,6 +41,7 @@
 
 #include "backup/backup_file_rules.h"
 #include "backup/backup_schedule.h"
+#include "backup/books_stamp.h"
 #include "utils/json_utils.h"
 
 #include <QDateTime>
@@ -163,7 +164,9 @@ public:
     // One backup run of the current workspace; true when the file was written, or when no file
     // was needed: the data read is the same as the "data" section of the newest automatic backup
     // of that workspace (compared as compact JSON texts, the header's time not included), so
-    // only the last-backup time moves.
+    // only the last-backup time moves. The books of a local workspace that an earlier run of
+    // this process read, with nothing written to the database since (BooksStamp), are not read
+    // again: the newest backup's data section is checked against the digest of those books.
     QCoro::Task<bool> performAutoBackup();
     // `performAutoBackup` that says what the run did (the manual backup tells the user).
     QCoro::Task<RunOutcome> performBackup();
@@ -191,7 +194,10 @@ public:
     // The signed-in user's files of the current workspace, newest first by `shownTime`; empty
     // without a user or workspace, and throws when the workspace's record cannot be read.
     QCoro::Task<QList<BackupEntry>> getBackupList();
-    QCoro::Task<bool> deleteBackup(QString path);
+    // Deletes one backup of the signed-in user's current workspace; false when it did not, with
+    // why in the user's words in `failure` (no such file, another user's backup, a file that
+    // could not be removed ...).
+    QCoro::Task<bool> deleteBackup(QString path, QString *failure = nullptr);
     // Deletes the files the user was asked about, as the list gave them, each checked as
     // `deleteBackup` checks it: a backup written since the list was read, or a file since put in
     // the place of a listed one, stays. The number of files deleted.
@@ -301,6 +307,22 @@ private:
     QCoro::Task<std::optional<Listed>> _newestAutomaticBackup(BackupFileRules::Context context);
     // Stores the clock's now as the workspace's last-backup time.
     void _noteBackupTime(const WorkspaceKey &target);
+    // The run over books that the newest automatic backup already holds: the time noted, no file.
+    RunOutcome _unchanged(const WorkspaceKey &target, const Listed &newest);
+    // What a run learnt of a local workspace's books: the database's stamp, the same from before
+    // the tables were gathered to the run's end, and the digest of their data section.
+    struct KnownBooks {
+        QString username;
+        BooksStamp::Stamp stamp;
+        QByteArray digest;
+    };
+    // The unchanged run, when the database's stamp is still the one of the books a run has read
+    // and the newest automatic backup holds those books; none when the run must read the books.
+    QCoro::Task<std::optional<RunOutcome>> _knownUnchanged(BackupFileRules::Context context,
+                                                           std::optional<BooksStamp::Stamp> stamp);
+    // Keeps what the run read of the books, when the stamp has not moved since `before`.
+    QCoro::Task<> _rememberBooks(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> before,
+                                 QByteArray digest);
     QCoro::Task<> _cleanOldBackups(BackupFileRules::Context context);
     QCoro::Task<> _prune(BackupFileRules::Context context);
     void _endWork();
@@ -329,7 +351,7 @@ private:
     QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context, bool decideOldFormat = false);
     // The user's workspaces into the context; the failure's text when they cannot be read.
     QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
-    QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context);
+    QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context, QString *failure);
     QCoro::Task<RestoreOutcome> _restore(QString path, OwnerAnswer answer);
     // The one decision of whose a file is before a restore, for every way into one.
     QCoro::Task<RestoreOwner> _ownerOf(QString path, BackupFileRules::Context context, std::optional<Json> header);
@@ -348,6 +370,8 @@ private:
     int _pruning = 0;
     bool _folderSeen = false;
     QHash<QString, CachedHeader> _headers;
+    // By the workspace's stored form; lost with the process, so a run after a start reads the books.
+    QHash<QString, KnownBooks> _knownBooks;
     std::vector<std::coroutine_handle<>> _waitingForWorkEnd;
     QStringList _calls;
 

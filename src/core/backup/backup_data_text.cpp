@@ -2,6 +2,7 @@
 
 #include "utils/outside_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,31 +87,72 @@ QByteArray fileText(const char *headerKey, const Json &header, const QByteArray 
     return text;
 }
 
-bool fileHolds(const QString &path, const QByteArray &dataText) {
+namespace {
+
+// A backup file's text, mapped in place where the system allows it, else read.
+class FileText {
+public:
     // Anything but a regular file of a backup's size holds no backup: a pipe put in its place is
     // not opened (opening it would wait for a writer), a huge file not mapped.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > OutsideFile::maxBytes)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // Mapped rather than read: an unchanged file of many megabytes is compared in place.
-    const qint64 size = file.size();
-    uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray read;
-    if (!mapped) {
-        read = file.readAll();
-        if (read.size() != size)
-            return false;
+    explicit FileText(const QString &path) : _file(path) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() > OutsideFile::maxBytes || !_file.open(QIODevice::ReadOnly))
+            return;
+        // Mapped rather than read: an unchanged file of many megabytes is compared in place.
+        const qint64 size = _file.size();
+        if (uchar *mapped = size > 0 ? _file.map(0, size) : nullptr) {
+            _text = std::string_view(reinterpret_cast<const char *>(mapped), size_t(size));
+            _ok = true;
+            return;
+        }
+        _read = _file.readAll();
+        _ok = _read.size() == size;
+        _text = std::string_view(_read.constData(), size_t(_read.size()));
     }
-    const std::string_view text = mapped ? std::string_view(reinterpret_cast<const char *>(mapped), size_t(size))
-                                         : std::string_view(read.constData(), size_t(read.size()));
+    bool ok() const { return _ok; }
+    std::string_view text() const { return _text; }
+
+private:
+    QFile _file;
+    QByteArray _read;
+    std::string_view _text;
+    bool _ok = false;
+};
+
+// The data section of a file laid out as this program writes it; none for another layout.
+std::optional<std::string_view> dataSection(std::string_view text) {
     const std::optional<size_t> start = dataStart(text);
     if (!start)
-        return decodedHolds(QByteArray(text.data(), qsizetype(text.size())), dataText);
-    const size_t length = text.size() - *start - 1;
-    return length == size_t(dataText.size()) && std::memcmp(text.data() + *start, dataText.constData(), length) == 0;
+        return std::nullopt;
+    return text.substr(*start, text.size() - *start - 1);
+}
+
+QByteArray digestOf(std::string_view text) {
+    return QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Blake2b_256);
+}
+
+} // namespace
+
+bool fileHolds(const QString &path, const QByteArray &dataText) {
+    const FileText file(path);
+    if (!file.ok())
+        return false;
+    const std::optional<std::string_view> data = dataSection(file.text());
+    if (!data)
+        return decodedHolds(QByteArray(file.text().data(), qsizetype(file.text().size())), dataText);
+    return data->size() == size_t(dataText.size()) && std::memcmp(data->data(), dataText.constData(), data->size()) == 0;
+}
+
+QByteArray digest(const QByteArray &dataText) { return digestOf(std::string_view(dataText.constData(), size_t(dataText.size()))); }
+
+std::optional<QByteArray> fileDigest(const QString &path) {
+    const FileText file(path);
+    if (!file.ok())
+        return std::nullopt;
+    const std::optional<std::string_view> data = dataSection(file.text());
+    if (!data)
+        return std::nullopt;
+    return digestOf(*data);
 }
 
 } // namespace BackupDataText

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace BackupDataText {
 
 // The compact text of `data`, as the file holds it.
@@ -25,5 +27,13 @@ QByteArray fileText(const char *headerKey, const Json &header, const QByteArray 
 // compared as the compact text of its values, as before. A file that cannot be read or
 // decoded, or has no "data", does not hold it.
 bool fileHolds(const QString &path, const QByteArray &dataText);
+
+// A digest of a data section's text, short enough to keep for as long as the program runs.
+QByteArray digest(const QByteArray &dataText);
+
+// The digest of the data section of the file at `path`, when the file is laid out as this
+// program writes it; none for any other layout, or a file that cannot be read. Equal to
+// `digest(dataText)` exactly when the file holds `dataText` as its data section.
+std::optional<QByteArray> fileDigest(const QString &path);
 
 } // namespace BackupDataText

@@ -88,6 +88,11 @@ ApiError ApiError::notSent() {
                     QString(ErrorCodes::network));
 }
 
+ApiError ApiError::notSent(const QString &cause) {
+    return ApiError(cause + QStringLiteral("，请求没有发出，没有做任何更改，请检查网络连接和服务器地址后重试"),
+                    QString(ErrorCodes::network));
+}
+
 ApiError ApiError::malformedAnswer() {
     return ApiError(QStringLiteral("服务器的回答格式不对"), QString(ErrorCodes::malformedAnswer));
 }

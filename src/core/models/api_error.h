@@ -36,6 +36,10 @@ public:
     // A write that waited its whole time limit for its turn behind requests its server never
     // answered, and was never sent: nothing was changed. A network error (code "NETWORK_ERROR").
     static ApiError notSent();
+    // A write that never left because no connection to the server could be made (`cause`: no
+    // connection within the time limit, a refused connection ...): nothing was changed.
+    // "<cause>，请求没有发出，没有做任何更改，请检查网络连接和服务器地址后重试", code "NETWORK_ERROR".
+    static ApiError notSent(const QString &cause);
     static ApiError versionTooOld(const QString &message, const std::optional<QString> &minVersion,
                                   const std::optional<QString> &currentVersion);
     static ApiError unauthorized();

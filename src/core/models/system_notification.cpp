@@ -155,10 +155,14 @@ SystemNotification SystemNotification::asRead() const {
 void sortForPopup(QList<SystemNotification> &notifications) {
     // A strict weak ordering on (rank, publish text): the comparison of the original treats a
     // missing time differently on its two sides, which no sort may be given.
-    std::stable_sort(notifications.begin(), notifications.end(), [](const SystemNotification &a, const SystemNotification &b) {
+    // Compared in place, without a copy of either text: a queue of thousands takes a hundred
+    // thousand comparisons.
+    static const QString none;
+    const auto published = [](const SystemNotification &n) -> const QString & { return n.publishedAt ? *n.publishedAt : none; };
+    std::stable_sort(notifications.begin(), notifications.end(), [&published](const SystemNotification &a, const SystemNotification &b) {
         const int ra = a.priority.popupRank(), rb = b.priority.popupRank();
         if (ra != rb)
             return ra < rb;
-        return a.publishedAt.value_or(QString()) > b.publishedAt.value_or(QString());
+        return published(a) > published(b);
     });
 }

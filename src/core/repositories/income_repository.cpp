@@ -14,7 +14,9 @@ QCoro::Task<Income> IncomeRepository::updateIncome(const Income &opened, IncomeU
     return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Income::fromFields);
 }
 
-QCoro::Task<> IncomeRepository::deleteIncome(const Income &shown) { return _delete(shown.toFields()); }
+QCoro::Task<> IncomeRepository::deleteIncome(const Income &shown, std::optional<qint64> listIndex) {
+    return _delete(shown.toFields(), listIndex);
+}
 
 const MoneyRecordKind &IncomeRepository::kind() {
     static const MoneyRecordKind k{

@@ -25,7 +25,7 @@ public:
     // `opened` is the record as its form was opened: see MoneyRecordRepository::_update.
     QCoro::Task<Income> updateIncome(const Income &opened, IncomeUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
-    QCoro::Task<> deleteIncome(const Income &shown);
+    QCoro::Task<> deleteIncome(const Income &shown, std::optional<qint64> listIndex = std::nullopt);
 
     static const MoneyRecordKind &kind();
 };

@@ -37,6 +37,7 @@ struct LastRow {
 // Rows kept as Rows, for `read`.
 class PlainPageRows final : public LocalPageRows {
 public:
+    void reserve(qsizetype count) override { _rows.reserve(count); }
     void add(const Db::Cursor &row) override {
         _columns = row.sharedColumns();
         _rows.append(row.row());
@@ -224,11 +225,14 @@ LocalPageReader::Read LocalPageReader::_read(Db &d, const LocalPageQuery &q, int
     if (from) {
         first = from->first + 1;
         result.total = *knownTotal;
-        rowsAfter(d, q, from->second, qsizetype(page - from->first) * pageSize, *rows, each);
+        const qsizetype count = qsizetype(page - from->first) * pageSize;
+        rows->reserve(std::min<qsizetype>(count, std::max<qint64>(0, result.total - qint64(from->first) * pageSize)));
+        rowsAfter(d, q, from->second, count, *rows, each);
     } else {
         result.total = knownTotal ? *knownTotal
                                   : d.scalar(QStringLiteral("SELECT COUNT(*) as count FROM %1 WHERE %2").arg(q.table, q.condition), q.args)
                                         .toLongLong();
+        rows->reserve(qsizetype(std::clamp<qint64>(result.total - qint64(pageSize) * (page - 1), 0, pageSize)));
         QVariantList args = q.args;
         args << pageSize << qint64(pageSize) * (page - 1);
         d.forEachRow(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q.table, q.condition) + orderBy(q) +

@@ -58,6 +58,8 @@ struct LocalRecordPage {
 class LocalPageRows {
 public:
     virtual ~LocalPageRows() = default;
+    // Room for `count` rows, asked for before the statement is stepped.
+    virtual void reserve(qsizetype count) = 0;
     virtual void add(const Db::Cursor &row) = 0;
     virtual qsizetype size() const = 0;
     // The rows from `from` on, at most `count` of them, moved out into rows of the same form.
@@ -69,6 +71,9 @@ template <typename T>
 class LocalRecordRows final : public LocalPageRows {
 public:
     explicit LocalRecordRows(std::function<T(const Db::Cursor &)> convert) : _convert(std::move(convert)) {}
+    // A list grown record by record moves every record again at each step, into memory touched
+    // for the first time: for pages of large records most of the page's time went there.
+    void reserve(qsizetype count) override { items.reserve(count); }
     void add(const Db::Cursor &row) override { items.append(_convert(row)); }
     qsizetype size() const override { return items.size(); }
     std::unique_ptr<LocalPageRows> take(qsizetype from, qsizetype count) override {

@@ -173,6 +173,25 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::getReco
                                     [](const MoneyRecordFields &fields) { return fields; });
 }
 
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::getStoredRecord(MoneyRecordFields seen) {
+    const QString text = failureText("获取", _kind.noun);
+    const bool local = co_await _isLocal();
+    auto form = local ? _storedLocal(seen.id) : _storedServer(seen);
+    co_return co_await withFailureText(std::move(form), text);
+}
+
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const MoneyRecordKind *kind = &_kind;
+    auto read = [kind, scope, id](Db &d) -> std::optional<MoneyRecordFields> {
+        const std::optional<Row> row = findRow(d, kind->table, id, scope);
+        if (!row)
+            return std::nullopt;
+        return MoneyRecordIo::fromRow(*row, *kind->keys);
+    };
+    co_return co_await _db.run(read);
+}
+
 template <typename T>
 QCoro::Task<PaginatedResponse<T>> MoneyRecordRepository::_list(int page, int pageSize, MoneyRecordFilter filter,
                                                                T (*convert)(const MoneyRecordFields &)) {
@@ -209,10 +228,10 @@ QCoro::Task<MoneyRecordFields> MoneyRecordRepository::_update(MoneyRecordFields 
     co_return co_await withFailureText(std::move(form), text);
 }
 
-QCoro::Task<> MoneyRecordRepository::_delete(MoneyRecordFields shown) {
+QCoro::Task<> MoneyRecordRepository::_delete(MoneyRecordFields shown, std::optional<qint64> listIndex) {
     const QString text = failureText("删除", _kind.noun);
     const bool local = co_await _isLocal();
-    auto form = local ? _deleteLocal(shown) : _deleteServer(shown);
+    auto form = local ? _deleteLocal(shown) : _deleteServer(shown, listIndex);
     co_await withFailureText(std::move(form), text);
 }
 
@@ -388,13 +407,13 @@ QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServ
     co_return co_await _serverOpened<MoneyRecordFields>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
 }
 
-// As an edit: the record is read just before the DELETE.
-QCoro::Task<> MoneyRecordRepository::_deleteServer(MoneyRecordFields shown) {
+// As an edit: the record is read just before the DELETE, where the list showed it.
+QCoro::Task<> MoneyRecordRepository::_deleteServer(MoneyRecordFields shown, std::optional<qint64> listIndex) {
     const MoneyRecordKeys *keys = _kind.keys;
     const std::function<bool(const MoneyRecordFields &, const MoneyRecordFields &)> same =
         [keys](const MoneyRecordFields &a, const MoneyRecordFields &b) { return sameRecord(a, b, *keys); };
     const QString path = recordPath(_kind, shown.id);
-    auto stored = _storedServer(shown);
+    auto stored = _storedServer(shown, listIndex);
     co_await _serverCheckedDelete<MoneyRecordFields>(path, shown, std::move(stored), same, _refusals());
 }
 

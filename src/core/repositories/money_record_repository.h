@@ -47,6 +47,10 @@ public:
 
     // A page of the kind's records in their shared shape, unfiltered, as the money lists show them.
     QCoro::Task<PaginatedResponse<MoneyRecordFields>> getRecordFields(int page, int pageSize);
+    // The record `seen` (as a list showed it) as stored now; none when it is gone. On a server,
+    // which has no read of one record, it is looked for among the records near where `seen`
+    // stands (of income, of its day) and through the whole list when it is not there.
+    QCoro::Task<std::optional<MoneyRecordFields>> getStoredRecord(MoneyRecordFields seen);
 
 protected:
     // `kind` must outlive the repository (the kinds are static tables).
@@ -77,8 +81,8 @@ protected:
                                            std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: the delete is refused like an update
     // ("…请核对后再删除"), locally in the delete's transaction, on a server by reading the
-    // record just before the DELETE.
-    QCoro::Task<> _delete(MoneyRecordFields shown);
+    // record just before the DELETE (where the list showed it: `listIndex`, as for an update).
+    QCoro::Task<> _delete(MoneyRecordFields shown, std::optional<qint64> listIndex = std::nullopt);
 
     const MoneyRecordKind &_kind;
 
@@ -97,12 +101,13 @@ private:
     QCoro::Task<MoneyRecordFields> _createLocal(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateLocal(MoneyRecordFields opened, MoneyRecordBody body);
     QCoro::Task<> _deleteLocal(MoneyRecordFields shown);
+    QCoro::Task<std::optional<MoneyRecordFields>> _storedLocal(qint64 id);
 
     QCoro::Task<MoneyRecordFields> _createServer(MoneyRecordBody body);
     QCoro::Task<MoneyRecordFields> _updateServer(MoneyRecordFields opened, MoneyRecordBody body,
                                                  std::optional<qint64> listIndex);
     StaleEdit::Refusals _refusals() const;
-    QCoro::Task<> _deleteServer(MoneyRecordFields shown);
+    QCoro::Task<> _deleteServer(MoneyRecordFields shown, std::optional<qint64> listIndex);
     // The record as the server stores it now, looked for where `seen` stood (of income, among
     // the records of its day).
     QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen,

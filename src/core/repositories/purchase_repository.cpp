@@ -12,4 +12,6 @@ QCoro::Task<Purchase> PurchaseRepository::updatePurchase(const Purchase &opened,
     return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Purchase::fromRecord);
 }
 
-QCoro::Task<> PurchaseRepository::deletePurchase(const Purchase &shown) { return _delete(shown.toRecord()); }
+QCoro::Task<> PurchaseRepository::deletePurchase(const Purchase &shown, std::optional<qint64> listIndex) {
+    return _delete(shown.toRecord(), listIndex);
+}

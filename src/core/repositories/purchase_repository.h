@@ -15,5 +15,5 @@ public:
     // `opened` is the purchase as its form was opened: see StockRecordRepository.
     QCoro::Task<Purchase> updatePurchase(const Purchase &opened, PurchaseUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the purchase as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deletePurchase(const Purchase &shown);
+    QCoro::Task<> deletePurchase(const Purchase &shown, std::optional<qint64> listIndex = std::nullopt);
 };

@@ -14,7 +14,9 @@ QCoro::Task<Remittance> RemittanceRepository::updateRemittance(const Remittance 
     return _converted(_update(opened.toFields(), body.toBody(), listIndex), &Remittance::fromFields);
 }
 
-QCoro::Task<> RemittanceRepository::deleteRemittance(const Remittance &shown) { return _delete(shown.toFields()); }
+QCoro::Task<> RemittanceRepository::deleteRemittance(const Remittance &shown, std::optional<qint64> listIndex) {
+    return _delete(shown.toFields(), listIndex);
+}
 
 const MoneyRecordKind &RemittanceRepository::kind() {
     static const MoneyRecordKind k{

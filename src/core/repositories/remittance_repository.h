@@ -18,7 +18,7 @@ public:
     QCoro::Task<Remittance> updateRemittance(const Remittance &opened, RemittanceUpdate body,
                                              std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: see MoneyRecordRepository::_delete.
-    QCoro::Task<> deleteRemittance(const Remittance &shown);
+    QCoro::Task<> deleteRemittance(const Remittance &shown, std::optional<qint64> listIndex = std::nullopt);
 
     static const MoneyRecordKind &kind();
 };

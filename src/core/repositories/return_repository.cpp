@@ -12,4 +12,6 @@ QCoro::Task<Return> ReturnRepository::updateReturn(const Return &opened, ReturnU
     return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Return::fromRecord);
 }
 
-QCoro::Task<> ReturnRepository::deleteReturn(const Return &shown) { return _delete(shown.toRecord()); }
+QCoro::Task<> ReturnRepository::deleteReturn(const Return &shown, std::optional<qint64> listIndex) {
+    return _delete(shown.toRecord(), listIndex);
+}

@@ -15,5 +15,5 @@ public:
     // `opened` is the return as its form was opened: see StockRecordRepository.
     QCoro::Task<Return> updateReturn(const Return &opened, ReturnUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the return as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deleteReturn(const Return &shown);
+    QCoro::Task<> deleteReturn(const Return &shown, std::optional<qint64> listIndex = std::nullopt);
 };

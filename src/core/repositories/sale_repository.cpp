@@ -12,4 +12,6 @@ QCoro::Task<Sale> SaleRepository::updateSale(const Sale &opened, SaleUpdate body
     return _converted(_update(opened.toRecord(), body.toBody(), listIndex), &Sale::fromRecord);
 }
 
-QCoro::Task<> SaleRepository::deleteSale(const Sale &shown) { return _delete(shown.toRecord()); }
+QCoro::Task<> SaleRepository::deleteSale(const Sale &shown, std::optional<qint64> listIndex) {
+    return _delete(shown.toRecord(), listIndex);
+}

@@ -15,5 +15,5 @@ public:
     // `opened` is the sale as its form was opened: see StockRecordRepository.
     QCoro::Task<Sale> updateSale(const Sale &opened, SaleUpdate body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the sale as the list showed it: see StockRecordRepository.
-    QCoro::Task<> deleteSale(const Sale &shown);
+    QCoro::Task<> deleteSale(const Sale &shown, std::optional<qint64> listIndex = std::nullopt);
 };

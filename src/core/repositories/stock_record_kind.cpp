@@ -119,6 +119,7 @@ const StockRecordKind &StockRecordKind::returns() {
 }
 
 QString StockRecordKind::listFailureText() const { return RepositoryBase::failureText("获取", noun, "列表"); }
+QString StockRecordKind::readFailureText() const { return RepositoryBase::failureText("获取", noun); }
 QString StockRecordKind::createFailureText() const { return RepositoryBase::failureText("创建", noun); }
 QString StockRecordKind::updateFailureText() const { return RepositoryBase::failureText("更新", noun); }
 QString StockRecordKind::deleteFailureText() const { return RepositoryBase::failureText("删除", noun); }

@@ -53,6 +53,8 @@ struct StockRecordKind {
 
     // "获取" + noun + "列表失败", "创建" + noun + "失败", ...
     QString listFailureText() const;
+    // "获取" + noun + "失败": the read of one record.
+    QString readFailureText() const;
     QString createFailureText() const;
     QString updateFailureText() const;
     QString deleteFailureText() const;

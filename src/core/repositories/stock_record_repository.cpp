@@ -289,6 +289,24 @@ QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::getRecords(in
     return _list<StockRecord>(page, pageSize, [](const StockRecord &record) { return record; });
 }
 
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::getStoredRecord(StockRecord seen) {
+    const QString failure = _kind.readFailureText();
+    const bool local = co_await _isLocal();
+    if (local) {
+        auto form = _storedLocal(seen.id);
+        co_return co_await withFailureText(std::move(form), failure);
+    }
+    auto form = _storedServer(seen);
+    co_return co_await withFailureText(std::move(form), failure);
+}
+
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_storedLocal(qint64 id) {
+    const LocalScope scope = co_await _localScope();
+    const StockRecordKind *kind = &_kind;
+    auto read = [kind, scope, id](Db &d) { return readOne(d, *kind, id, scope); };
+    co_return co_await _db.run(read);
+}
+
 template <typename T>
 QCoro::Task<PaginatedResponse<T>> StockRecordRepository::_list(int page, int pageSize,
                                                                T (*convert)(const StockRecord &)) {
@@ -348,9 +366,9 @@ QCoro::Task<StockRecord> StockRecordRepository::_update(StockRecord opened, Stoc
     co_return co_await std::move(form);
 }
 
-QCoro::Task<> StockRecordRepository::_delete(StockRecord shown) {
+QCoro::Task<> StockRecordRepository::_delete(StockRecord shown, std::optional<qint64> listIndex) {
     const bool local = co_await _isLocal();
-    auto form = local ? _deleteLocal(shown) : _deleteServer(shown);
+    auto form = local ? _deleteLocal(shown) : _deleteServer(shown, listIndex);
     co_await std::move(form);
 }
 
@@ -575,12 +593,12 @@ std::function<bool(const StockRecord &, const StockRecord &)> StockRecordReposit
     return [keys](const StockRecord &a, const StockRecord &b) { return sameRecord(a, b, *keys); };
 }
 
-// As an edit: the record is read just before the DELETE, which goes out only while it is still
-// the one the list showed.
-QCoro::Task<> StockRecordRepository::_deleteServer(StockRecord shown) {
+// As an edit: the record is read just before the DELETE, where the list showed it, and the
+// DELETE goes out only while it is still the one the list showed.
+QCoro::Task<> StockRecordRepository::_deleteServer(StockRecord shown, std::optional<qint64> listIndex) {
     const QString failure = _kind.deleteFailureText();
     const QString path = QStringLiteral("/api/%1/%2").arg(_kind.table).arg(shown.id);
-    auto stored = _storedServer(shown);
+    auto stored = _storedServer(shown, listIndex);
     auto checked = _serverCheckedDelete<StockRecord>(path, shown, std::move(stored), _sameRecord(), _refusals());
     auto write = serverWrite(std::move(checked), failure, _kind.deleteMapping);
     co_await std::move(write);

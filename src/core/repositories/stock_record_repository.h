@@ -29,6 +29,10 @@ class StockRecordRepository : public RepositoryBase {
 public:
     // A page of the kind's records in their shared shape, as the goods lists show them.
     QCoro::Task<PaginatedResponse<StockRecord>> getRecords(int page, int pageSize);
+    // The record `seen` (as a list showed it) as stored now; none when it is gone. On a server,
+    // which has no read of one record, it is looked for near where `seen` stands in the list and
+    // through the whole list when it is not there (server_record_find.h).
+    QCoro::Task<std::optional<StockRecord>> getStoredRecord(StockRecord seen);
 
     // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
     static ApiError versionConflict();
@@ -56,8 +60,9 @@ protected:
     // `listIndex`: where the list showed the record (ServerRecordSearch::listIndex).
     QCoro::Task<StockRecord> _update(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex = std::nullopt);
     // `shown` is the record as the list showed it: the delete is refused, with nothing deleted,
-    // when the stored one differs ("…请核对后再删除") or is gone, as an update is.
-    QCoro::Task<> _delete(StockRecord shown);
+    // when the stored one differs ("…请核对后再删除") or is gone, as an update is. `listIndex`:
+    // where the list showed it, as for an update.
+    QCoro::Task<> _delete(StockRecord shown, std::optional<qint64> listIndex = std::nullopt);
 
     const StockRecordKind &_kind;
 
@@ -67,11 +72,12 @@ private:
     QCoro::Task<StockRecord> _createLocal(StockRecordBody body);
     QCoro::Task<StockRecord> _updateLocal(StockRecord opened, StockRecordBody body);
     QCoro::Task<> _deleteLocal(StockRecord shown);
+    QCoro::Task<std::optional<StockRecord>> _storedLocal(qint64 id);
 
     QCoro::Task<StockRecord> _createServer(StockRecordBody body);
     QCoro::Task<StockRecord> _updateServer(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
     QCoro::Task<StockRecord> _checkedPut(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex);
-    QCoro::Task<> _deleteServer(StockRecord shown);
+    QCoro::Task<> _deleteServer(StockRecord shown, std::optional<qint64> listIndex);
     // The record as the server stores it now, looked for where `seen` stood in the list (at
     // `listIndex` when the screen knows it).
     QCoro::Task<std::optional<StockRecord>> _storedServer(StockRecord seen, std::optional<qint64> listIndex = std::nullopt);

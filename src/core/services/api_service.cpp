@@ -1,10 +1,12 @@
 #include "services/api_service.h"
 
 #include "constants/app_version.h"
+#include "services/connection_opening.h"
 #include "services/flooded_connections.h"
 #include "services/network_client_pool.h"
 #include "services/network_error_text.h"
 #include "services/one_shot_body.h"
+#include "services/request_departure.h"
 #include "services/request_slots.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
@@ -16,6 +18,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrlQuery>
@@ -41,12 +44,10 @@ QByteArray encodeQueryPart(const QString &text) { return QUrl::toPercentEncoding
 using TransferOutcome::AnswerFault;
 using TransferOutcome::Verdict;
 
-// Whether the request of an attempt without a whole answer may have reached the server: only a
-// connection that could not even be made proves it did not, and only then may a write be sent
-// again without risking a second application of it.
-bool mayHaveReachedServer(const HttpResult &r) {
-    return r.answered || r.timedOut || r.cutShort || TransferOutcome::mayHaveReachedServer(r.error);
-}
+// Whether the request of an attempt without a whole answer may have reached the server: once
+// its bytes began to leave, as the network layer saw it, whatever the error's name. Before that,
+// and only then, a write may be sent again without risking a second application of it.
+bool mayHaveReachedServer(const HttpResult &r) { return r.answered || r.cutShort || r.left; }
 
 // The fault of an answer that came whole but could not be taken as the route's answer
 // (`decoded`: what decoding it raised).
@@ -299,42 +300,86 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     }
     const auto freeSlot = qScopeGuard([this, server] { _slots->release(server); });
 
+    // A client of this request's own while it runs: a server flooding header lines holds no
+    // other request (see NetworkClientPool).
+    NetworkClientPool::Lease client = _clientPool().take(url);
+    QNetworkAccessManager &nam = *client;
+
+    HttpResult result;
+    // The time limit aborts what runs (the connection's opening, then the request), which then
+    // finishes like any other. (Waiting for `finished` with a time limit of its own can resume
+    // this coroutine twice when the answer and the limit arrive together.)
+    bool timedOut = false;
+    bool headCame = false;
+    bool requestOut = false;
+    QPointer<QNetworkReply> running;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, &limit, [&running, &timedOut, &headCame, &requestOut, url] {
+        timedOut = true;
+        // Without its head the answer may be header lines without end, holding the network
+        // thread that would read the abort (see FloodedConnections).
+        if (requestOut && !headCame)
+            FloodedConnections::cutOff(url);
+        if (running)
+            running->abort();
+    });
+
+    // A write goes to Qt only once its connection stands (see ConnectionOpening): until then
+    // nothing of it has left, whatever ends the attempt. Through a proxy the connection is not
+    // the server's, and the write is taken as gone out from the start. Opening a connection asks
+    // no work of the server: a request given a long limit for the server's work (an import)
+    // waits for its connection no longer than any other, and gets its whole limit once it is out.
+    bool connectionStood = false;
+    if (method != "GET") {
+        if (!ConnectionOpening::watchable(url)) {
+            connectionStood = true;
+        } else {
+            limit.start(std::min(timeout, _timeouts.attempt));
+            QNetworkReply *opening = nam.get(ConnectionOpening::connectionOnly(url));
+            running = opening;
+            if (!opening->isFinished())
+                co_await qCoro(opening).waitForFinished();
+            const QNetworkReply::NetworkError error = opening->error();
+            const QString qtText = opening->errorString();
+            opening->deleteLater();
+            if (timedOut || error != QNetworkReply::NoError) {
+                limit.stop();
+                if (timedOut) {
+                    qInfo().noquote() << QStringLiteral("在限定时间内未能建立连接，请求未发出");
+                    result.timedOut = true;
+                    // The connection may still be on its way inside the client.
+                    client.retire();
+                } else {
+                    qInfo().noquote() << QStringLiteral("连接失败，请求未发出: ") + qtText;
+                    result.error = error;
+                    result.errorText = networkErrorText(error);
+                }
+                co_return result;
+            }
+            connectionStood = true;
+        }
+    }
+
+    limit.start(timeout);
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     if (body)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-
-    // A client of this request's own while it runs: a server flooding header lines holds no
-    // other request (see NetworkClientPool).
-    NetworkClientPool::Lease client = _clientPool().take(url);
-    QNetworkAccessManager &nam = *client;
     // Only the client's retry rule may send a write again (see OneShotBody): Qt's own resend
     // after a dropped keep-alive connection would apply a PUT or DELETE twice and answer the
     // second with 409 or 404.
     QNetworkReply *reply =
         method == "GET" ? nam.get(request) : sendOnce(nam, request, method, body.value_or(QByteArray()));
+    running = reply;
+    requestOut = true;
+    const RequestDeparture departure(reply);
     // Without a bound Qt's network thread reads on while this thread is busy (a slow parse), and
     // holds gigabytes of an endless body before `readyRead` gets to the size limit below.
     reply->setReadBufferSize(readBufferBytes);
 
-    HttpResult result;
-    // The time limit aborts the reply, which then finishes like any other. (Waiting for
-    // `finished` with a time limit of its own can resume this coroutine twice when the answer
-    // and the limit arrive together.)
-    bool timedOut = false;
-    bool headCame = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, reply, [reply, &timedOut, &headCame, url] {
-        timedOut = true;
-        // Without its head the answer may be header lines without end, holding the network
-        // thread that would read the abort (see FloodedConnections).
-        if (!headCame)
-            FloodedConnections::cutOff(url);
-        reply->abort();
-    });
     // The body is taken as it comes, so a server that sends without end is cut off at the size
     // limit instead of filling the memory until the time limit.
     QByteArray received;
@@ -358,12 +403,12 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
             headCame = true;
             takeBody();
         });
-    limit.start(timeout);
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     limit.stop();
     QObject::disconnect(reading);
     QObject::disconnect(announcing);
+    result.left = connectionStood || departure.left();
     if (timedOut) {
         // The attempt is over: the connection was dropped rather than left running unseen.
         result.timedOut = true;
@@ -465,7 +510,7 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
     const std::optional<qint64> workspaceId =
         (method == "GET" || method == "POST") ? options.workspaceId : std::nullopt;
     // A write that reached the server may have been applied: it is sent once, and again only
-    // when its connection could not even be opened.
+    // when nothing of it left.
     const bool isWrite = method != "GET";
 
     HttpResult last;
@@ -542,6 +587,14 @@ QCoro::Task<HttpResult> ApiService::_executeRequest(QByteArray method, QUrl url,
             cause = QStringLiteral("请求发出后网络出错（%1）").arg(last.errorText);
         qInfo().noquote() << QStringLiteral("写请求已发出，结果未知: ") + cause;
         throw ApiError::outcomeUnknown(cause);
+    }
+    // A write of the books that never left changed nothing, however its attempts ended: a plain
+    // failure, and it says so.
+    if (isWrite && includeAuth && !sent) {
+        const QString cause = last.timedOut ? QStringLiteral("在限定时间内未能连接到服务器")
+                                            : QStringLiteral("无法连接到服务器（%1）").arg(last.errorText);
+        qInfo().noquote() << QStringLiteral("写请求未发出: ") + cause;
+        throw ApiError::notSent(cause);
     }
     if (last.timedOut) {
         qInfo().noquote() << QStringLiteral("所有重试失败：超时");

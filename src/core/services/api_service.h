@@ -67,6 +67,10 @@ struct HttpResult {
     // The time limit passed while the request waited for its turn (`timedOut` is set too):
     // nothing of it left this client.
     bool notSent = false;
+    // Its bytes may have begun to leave, as the network layer saw it (see RequestDeparture; a
+    // write, once its connection stood): only then may the server have it. A time-out, a refusal
+    // or a close before that is a request that never got out.
+    bool left = false;
 };
 
 // Named arguments of a request (`ApiService::Options`). Inside a coroutine, build it as a named

@@ -1,8 +1,11 @@
 #include "services/help_texts.h"
 
 #include "services/api_service.h"
+#include "utils/background_work.h"
 
 #include <QUrl>
+
+#include <cctype>
 
 namespace HelpTexts {
 
@@ -13,7 +16,11 @@ bool isPlainText(const HttpResult &reply) {
     const QByteArray type = reply.contentType.toLower();
     if (type.contains("html") || type.contains("json"))
         return false;
-    const QByteArray start = reply.body.trimmed().left(64).toLower();
+    // The first bytes after any leading blanks (the body may be megabytes: none of it is copied).
+    qsizetype first = 0;
+    while (first < reply.body.size() && std::isspace(static_cast<unsigned char>(reply.body.at(first))))
+        ++first;
+    const QByteArray start = reply.body.mid(first, 64).toLower();
     if (start.startsWith("<!doctype") || start.startsWith("<html"))
         return false;
     // An envelope ({"success": ...}) sent as text.
@@ -38,7 +45,8 @@ QCoro::Task<Result> fetch(QString path, std::chrono::milliseconds limit) {
         // A gateway's or login page, or an envelope: no manual, and never shown as one.
         result.errorText = ApiError::malformedAnswer().message;
     } else if (reply.status == 200) {
-        result.text = QString::fromUtf8(reply.body);
+        // Decoded off the window's thread: a text of megabytes takes tens of milliseconds.
+        result.text = co_await runInBackground(reply.body, [](const QByteArray &body) { return QString::fromUtf8(body); });
     } else {
         result.status = reply.status;
     }

@@ -112,6 +112,7 @@ QCoro::Task<ToggleSave> NotificationSettingsService::_set(Toggle toggle, bool va
     if (this->*toggle.field == value)
         co_return ToggleSave{true};
     std::optional<QString> unknownOutcome;
+    std::optional<QString> failure;
     {
         const bool old = this->*toggle.field;
         PendingSave pending(_pendingUpdates);
@@ -124,17 +125,20 @@ QCoro::Task<ToggleSave> NotificationSettingsService::_set(Toggle toggle, bool va
             co_await _settingsRepository.updateUserSettings(update);
             saved = true;
         } catch (const ApiError &e) {
-            // The caller shows its own message; nothing is printed here.
+            // The caller shows it after its own message; nothing is printed here.
             if (e.isOutcomeUnknown())
                 unknownOutcome = e.message;
-        } catch (const std::exception &) {
+            else
+                failure = e.message;
+        } catch (const std::exception &e) {
+            failure = failureMessage(e);
         }
         if (saved)
             co_return ToggleSave{true};
         if (!unknownOutcome) {
             this->*toggle.field = old;
             _notifyListeners();
-            co_return ToggleSave{false};
+            co_return ToggleSave{false, std::nullopt, failure};
         }
     }
     // The server may hold either value: neither is put back on a guess, the toggles are read

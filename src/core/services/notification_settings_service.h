@@ -33,6 +33,9 @@ struct ToggleSave {
     // Why the outcome is unknown (the ApiError's message), when it is: not a failure, the server
     // may have stored the value. The toggles have been read again since.
     std::optional<QString> unknownOutcome;
+    // Why the save failed, in the user's words (the server's refusal, no connection ...), when
+    // it did.
+    std::optional<QString> failure;
     explicit operator bool() const { return saved; }
 };
 

@@ -133,10 +133,12 @@ QString HealthCheckResult::dialogVerdict() const {
     case Kind::unreachable:
         return QStringLiteral("无法连接到服务器");
     case Kind::badAddress:
+        return QStringLiteral("连接失败：服务器地址格式不正确");
     case Kind::otherFailure:
         break;
     }
-    return QStringLiteral("连接失败");
+    // The dialog's short word, then why, as the screen says it.
+    return failureText.isEmpty() ? QStringLiteral("连接失败") : QStringLiteral("连接失败：") + failureText;
 }
 
 QString HealthCheckResult::elapsedSuffix(qint64 elapsedMs) {

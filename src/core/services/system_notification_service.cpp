@@ -1,5 +1,6 @@
 #include "services/system_notification_service.h"
 
+#include "utils/background_work.h"
 #include "utils/detached.h"
 
 #include <QDebug>
@@ -10,6 +11,19 @@ int SystemNotificationService::_inFlight = 0;
 
 namespace {
 const QString kBase = QStringLiteral("/api/system-notifications");
+
+// The unread list of an answer's data; a member of the wrong type is a malformed answer.
+QList<SystemNotification> readUnread(const Json &data) {
+    return readServerData([&data] {
+        QList<SystemNotification> list;
+        if (!data.is_object())
+            throw JsonTypeError("未读系统通知不是 JSON 对象");
+        // A list that is not there is no "nothing unread".
+        for (const Json &item : JsonUtils::reqList(data, {"notifications"}))
+            list.append(SystemNotification::fromJson(item));
+        return list;
+    });
+}
 
 // Counts a request from its start to its end, however it ends.
 struct InFlight {
@@ -57,19 +71,16 @@ QCoro::Task<> SystemNotificationService::fetchUnreadNotifications() {
 QCoro::Task<> SystemNotificationService::_fetchUnread() {
     const quint64 generation = _generation;
     const InFlight counted(_inFlight);
-    const FromJson<QList<SystemNotification>> read = [](const Json &data) {
-        QList<SystemNotification> list;
-        if (!data.is_object())
-            throw JsonTypeError("未读系统通知不是 JSON 对象");
-        // A list that is not there is no "nothing unread".
-        for (const Json &item : JsonUtils::reqList(data, {"notifications"}))
-            list.append(SystemNotification::fromJson(item));
-        return list;
-    };
-    const auto response = co_await _api.get<QList<SystemNotification>>(kBase + QStringLiteral("/unread"), read);
+    auto response = co_await _api.get(kBase + QStringLiteral("/unread"));
     if (!_isCurrent(generation))
         co_return;
-    _unreadNotifications = requireData(response);
+    // Read into notifications off the window's thread: thousands of them, or one of megabytes,
+    // are no work for the window.
+    Json data = requireData(std::move(response));
+    QList<SystemNotification> unread = co_await runInBackground(std::move(data), &readUnread);
+    if (!_isCurrent(generation))
+        co_return;
+    _unreadNotifications = std::move(unread);
     _unreadCount = int(_unreadNotifications.size());
     _notifyUnreadCountListeners(_unreadCount);
     if (!_unreadNotifications.isEmpty() && onNewNotifications)

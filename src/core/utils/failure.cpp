@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <new>
 
 #include <sqlite3.h>
@@ -44,6 +45,12 @@ std::optional<QString> constraintText(const DatabaseError &failure) {
     }
 }
 
+// Whether a failure's text is the program's own words for its user: they are Chinese, a
+// library's are not ("map::at", "invalid address").
+bool wordedForTheUser(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
 // The user's text of a failure that is the database file's own, or none.
 std::optional<QString> databaseProblem(const std::exception &failure) {
     if (const auto *database = dynamic_cast<const DatabaseError *>(&failure))
@@ -71,6 +78,12 @@ ApiError replaceFailure(const QString &failureText, const std::exception &cause)
     // So does a figure of the file beyond the books' bounds: the user learns which field it is.
     if (dynamic_cast<const JsonRangeError *>(&cause))
         return ApiError::unknown(failureText + QStringLiteral("：") + failureCause(cause));
+    // And any failure this program words for its user (an address nobody answers, a settings
+    // file that could not be written, a record of the wrong shape): a library's English stays on
+    // the console.
+    const QString text = failureCause(cause);
+    if (wordedForTheUser(text))
+        return ApiError::unknown(failureText + QStringLiteral("：") + text);
     return ApiError::unknown(failureText);
 }
 

@@ -14,8 +14,9 @@
 QString failureCause(const std::exception &cause);
 
 // The ApiError(failureText, "UNKNOWN_ERROR") that stands for a failure that is not an
-// ApiError. The user sees only the failure text, so the cause is printed on the console
-// ("<failure text>: <cause>"): without it nobody could tell a locked file from a broken row.
+// ApiError. The cause is printed on the console ("<failure text>: <cause>"): without it nobody
+// could tell a locked file from a broken row. The user reads it after the failure text
+// ("<failure text>：<cause>") when it is in the user's words; a library's English is left out.
 // A failure that is the database file's own (a DatabaseError with a user's text: read-only,
 // locked, damaged, not a database ...) becomes ApiError::localDatabase(that text) instead: the
 // user must learn what is wrong with the file, which no retry of the operation mends.

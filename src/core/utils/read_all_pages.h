@@ -144,17 +144,30 @@ template <typename R>
 inline constexpr bool isBoolTask = std::is_same_v<std::decay_t<R>, QCoro::Task<bool>>;
 } // namespace detail
 
-template <typename Reader, typename OnPage, typename IdOf = RecordId,
-          typename T = typename detail::PageTaskItem<std::invoke_result_t<Reader &, int>>::type>
+// A list shown as it comes in from a server: the large pages that read it soonest take a second
+// or more each to come, and the first of them holds the first rows back as long. The read then
+// asks for page 1 of `firstPageSize` records first (it comes at once) and reports it, and then
+// reads the list from page 1 again in pages of `pageSize`, by the rules above: the records of
+// the small page come once more and are kept once (by their id). A list the small page holds
+// whole is read with that one request; a server that serves no more than the small page
+// (its "page_size" says so) is read on from its page 2. `readPage(page, size)` reads page
+// `page` of `size` records. With `firstPageSize` 0, or not below `pageSize`, it is the read
+// above.
+template <typename SizedReader, typename OnPage, typename IdOf = RecordId,
+          typename T = typename detail::PageTaskItem<std::invoke_result_t<SizedReader &, int, int>>::type>
     requires std::is_invocable_r_v<bool, OnPage &, const AllRecords<T> &> ||
              detail::isBoolTask<std::invoke_result_t<OnPage &, const AllRecords<T> &>>
-QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSize, OnPage onPage, IdOf idOf = {}) {
+QCoro::Task<AllRecords<T>> readAllPagesShowingFirst(SizedReader readPage, int firstPageSize, int pageSize, OnPage onPage,
+                                                    IdOf idOf = {}) {
     using Id = std::decay_t<std::invoke_result_t<IdOf &, const T &>>;
-    using PageTask = std::invoke_result_t<Reader &, int>;
+    using PageTask = std::invoke_result_t<SizedReader &, int, int>;
     AllRecords<T> all;
     QSet<Id> seen;
+    const bool smallFirst = firstPageSize > 0 && firstPageSize < pageSize;
     // The page size the pages come in: the one asked for, or the server's smaller one.
-    int size = pageSize;
+    int size = smallFirst ? firstPageSize : pageSize;
+    // Page 1 is being read again in large pages, after the small one.
+    bool rereading = false;
     // What the first page said there is, the bound of the whole read (0: it said nothing).
     qint64 statedTotal = 0;
     bool pastStated = false;
@@ -197,6 +210,10 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         const bool last = current.totalPages > 0 ? page >= current.totalPages
                                                  : current.total > 0 && qint64(page) * size >= current.total;
         if (all.items.size() == before) {
+            // Page 1 read again after the small one brings nothing new from a server whose pages
+            // are no larger than that: the read goes on from its page 2.
+            if (page == 1 && rereading)
+                return !last;
             if (!last)
                 repeatedPage = page;
             return false;
@@ -220,7 +237,7 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
             co_return onPage(std::as_const(all));
     };
 
-    PaginatedResponse<T> first = co_await readPage(1);
+    PaginatedResponse<T> first = co_await readPage(1, size);
     if (first.total > kMostRecordsPerRead)
         throw endlessReadError(first.total);
     const bool more = take(first, 1);
@@ -235,14 +252,22 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         co_return all;
     }
     qint64 lastPage = lastPageOf(first);
-    std::deque<std::pair<int, PageTask>> inFlight;
     int next = 2;
+    if (smallFirst && size == firstPageSize) {
+        // The small page came as asked: the list is read from page 1 again in large pages, its
+        // count known from the small page's total (a page count is of the small pages).
+        rereading = true;
+        size = pageSize;
+        lastPage = first.total > 0 ? (qint64(first.total) + size - 1) / size : 0;
+        next = 1;
+    }
+    std::deque<std::pair<int, PageTask>> inFlight;
     bool ended = false;
     bool stopped = false; // by the caller's progress
     std::exception_ptr failure;
     for (;;) {
         while (!ended && inFlight.size() < kPagesInFlight && (inFlight.empty() || next <= lastPage)) {
-            inFlight.emplace_back(next, readPage(next));
+            inFlight.emplace_back(next, readPage(next, pageSize));
             ++next;
         }
         if (inFlight.empty())
@@ -260,8 +285,8 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
         }
         if (ended)
             continue;
-        lastPage = lastPageOf(*current);
         const bool morePages = take(*current, page);
+        lastPage = lastPageOf(*current);
         const bool reported = co_await report();
         stopped = !reported;
         if (!morePages || !reported)
@@ -280,6 +305,16 @@ QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSiz
     if (!stopped && repeatedPage > 0)
         throw repeatedPageError(repeatedPage);
     co_return all;
+}
+
+// See above: every page of `pageSize`, reported as it is taken.
+template <typename Reader, typename OnPage, typename IdOf = RecordId,
+          typename T = typename detail::PageTaskItem<std::invoke_result_t<Reader &, int>>::type>
+    requires std::is_invocable_r_v<bool, OnPage &, const AllRecords<T> &> ||
+             detail::isBoolTask<std::invoke_result_t<OnPage &, const AllRecords<T> &>>
+QCoro::Task<AllRecords<T>> readAllPagesWithProgress(Reader readPage, int pageSize, OnPage onPage, IdOf idOf = {}) {
+    auto sized = [readPage = std::move(readPage)](int page, int) mutable { return readPage(page); };
+    co_return co_await readAllPagesShowingFirst(std::move(sized), 0, pageSize, std::move(onPage), std::move(idOf));
 }
 
 // The whole read without progress: see readAllPagesWithProgress.

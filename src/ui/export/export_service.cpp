@@ -478,7 +478,9 @@ QCoro::Task<> ExportService::_saveCopy(QPointer<QWidget> context, QString tempPa
             showSnackBar(context, cancelledText);
         co_return;
     }
-    ExportFiles::copyFile(tempPath, *target);
+    // Megabytes written, flushed and synced to a disk that may be slow: off the window's thread.
+    auto copy = [to = *target](const QString &from) { ExportFiles::copyFile(from, to); };
+    co_await runInBackground(tempPath, copy);
     if (context)
         showSuccessSnackBar(context, successText);
 }

@@ -103,9 +103,11 @@ QCoro::Task<bool> runScreenAction(QWidget *page, ScreenActionOptions options, st
         }
         ApiError reported = *stale;
         reported.message = StaleEdit::userText(*stale);
-        if (shows() && options.showApiError)
+        // A form that opens again over the record says the refusal itself.
+        const bool saidByForm = self && options.staleRefusalSaidByForm && options.staleRefusalSaidByForm(*stale);
+        if (!saidByForm && shows() && options.showApiError)
             options.showApiError(reported);
-        else if (shows())
+        else if (!saidByForm && shows())
             show(page, options, reported.message);
     }
     // Checked again: showing the failure may itself have closed the page.

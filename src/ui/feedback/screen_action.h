@@ -51,6 +51,11 @@ struct ScreenActionOptions {
     // refusal awaits it and then shows the ApiError with StaleEdit::userText as the message; a
     // dialog save counts as ended, so the form over the stale record closes.
     std::function<QCoro::Task<>()> reloadAfterStaleWrite;
+    // For a form that opens again over the reloaded record once another member's write refused
+    // its save: asked after that reload, true when the form will open again for `refusal`. The
+    // refusal is then said inside the reopened form, not here: a dialog shown here would lie
+    // beneath that form and come to sight only once it closed, beside a later save's success.
+    std::function<bool(const ApiError &refusal)> staleRefusalSaidByForm;
 };
 
 // What a screen says once it has reloaded after the write whose outcome `e` left unknown: its

@@ -296,6 +296,10 @@ void recordDialogs(Sheet &s, const AppTheme &t) {
     s.add(combo + QStringLiteral(":focus"), QStringLiteral("border: 2px solid %1; padding: 7px 9px;").arg(colourCss(b.accent)));
     // Room for the arrow the field lays over its right end (trailingArrow).
     s.add(combo + QStringLiteral("::drop-down"), QStringLiteral("border: none; width: 30px;"));
+    // A field with an icon laid over its left end (addFieldIcons) starts its text beside it.
+    s.add(state(combo, "leadingIcon", "true"), QStringLiteral("padding-left: 40px;"));
+    s.add(state(combo, "leadingIcon", "true") + QStringLiteral(":focus"), QStringLiteral("padding-left: 39px;"));
+    s.add(QStringLiteral("QComboBox[ownArrow=\"true\"]::down-arrow"), QStringLiteral("image: none;"));
     // The pickers and the note of a record dialog take the same outlined, filled look.
     s.add(state(role("QFrame", "dropdownBox"), "outlined", "true"), box(grey.shade(50), b.outline, 8));
     s.add(state(state(role("QFrame", "dropdownBox"), "outlined", "true"), "focused", "true"),

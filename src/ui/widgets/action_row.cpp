@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 ActionRow::ActionRow(const QIcon &icon, const QString &title, const QString &subtitle, QWidget *parent) : QFrame(parent) {
@@ -50,4 +51,25 @@ void ActionRow::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void ActionRow::paintEvent(QPaintEvent *event) {
+    QFrame::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+}
+
+void ActionRow::focusInEvent(QFocusEvent *event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void ActionRow::focusOutEvent(QFocusEvent *event) {
+    QFrame::focusOutEvent(event);
+    update();
 }

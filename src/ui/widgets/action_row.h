@@ -6,7 +6,8 @@
 class QHBoxLayout;
 class QLabel;
 
-// A tappable list row: a leading icon, a title, an optional subtitle and a trailing arrow.
+// A tappable list row: a leading icon, a title, an optional subtitle and a trailing arrow. It takes
+// the keyboard focus (Enter or Space taps it) and then shows a ring.
 class ActionRow : public QFrame {
     Q_OBJECT
 public:
@@ -25,6 +26,10 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A row reached by the keyboard shows it: a ring in the primary colour round the row.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QLabel *_icon;

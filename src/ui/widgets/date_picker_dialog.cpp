@@ -2,6 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QCalendarWidget>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 DatePickerDialog::DatePickerDialog(QWidget *context, const QDate &initialDay, const QDate &firstDay,
@@ -63,6 +65,8 @@ void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const
                                            // The month opens its list on a click; its small arrow read as a stray comma.
                                            "#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }")
                                 .arg(accent.name()));
+    // The month arrows white on the bar, as its texts.
+    setCalendarArrows(calendar, Qt::white);
     QTextCharFormat weekend;
     weekend.setForeground(palette.color(QPalette::Text));
     calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
@@ -78,6 +82,15 @@ void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const
         if (firstDay.isValid())
             calendar->setDateTextFormat(firstDay.addDays(-day), outside);
     }
+}
+
+void setCalendarArrows(QCalendarWidget *calendar, const QColor &colour) {
+    for (const auto &[name, glyph] : {std::pair{"qt_calendar_prevmonth", MaterialIcons::Glyph("chevron_left")},
+                                      std::pair{"qt_calendar_nextmonth", MaterialIcons::Glyph("chevron_right")}})
+        if (auto *arrow = calendar->findChild<QToolButton *>(QString::fromLatin1(name))) {
+            arrow->setIcon(MaterialIcons::icon(glyph, colour, 24));
+            arrow->setIconSize(QSize(24, 24));
+        }
 }
 
 std::pair<QPushButton *, QPushButton *> addPickerButtons(QWidget *dialog, QBoxLayout *layout) {

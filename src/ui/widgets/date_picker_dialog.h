@@ -17,6 +17,9 @@ class QPushButton;
 // The look every picker calendar shares: Chinese day names from Monday, the days from
 // `firstDay` to `lastDay` only, the chosen day and the month bar in `accent`.
 void setUpPickerCalendar(QCalendarWidget *calendar, const QDate &firstDay, const QDate &lastDay, const QColor &accent);
+// The calendar's month arrows as chevrons in `colour` (white on a coloured month bar): the
+// style's own arrows take its highlight colour and all but vanish on a bar of a like colour.
+void setCalendarArrows(QCalendarWidget *calendar, const QColor &colour);
 // The "取消" ("cancelButton") and "确定" ("okButton") buttons of a picker, at the right end of a
 // row added to `layout`; nothing is connected.
 std::pair<QPushButton *, QPushButton *> addPickerButtons(QWidget *dialog, QBoxLayout *layout);

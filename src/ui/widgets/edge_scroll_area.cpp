@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace {
@@ -71,12 +73,54 @@ const Piece *fieldUnder(const Piece &caption, const QList<Piece> &pieces) {
     return best;
 }
 
+// The shade over the lower edge of a view with more below: a line and a short fade above it.
+class MoreBelowMark : public QWidget {
+public:
+    static constexpr int kHeight = 8;
+    explicit MoreBelowMark(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("moreBelowMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, QColor(0, 0, 0, 0));
+        fade.setColorAt(1, QColor(0, 0, 0, 40));
+        painter.fillRect(rect(), fade);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(0, 0, 0, 60));
+    }
+};
+
 } // namespace
 
 EdgeScrollArea::EdgeScrollArea(QWidget *parent) : QScrollArea(parent) {
     viewport()->installEventFilter(this);
     // A scroll moves the content under a fixed edge: what it cuts there is another control.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &EdgeScrollArea::_scheduleFit);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &EdgeScrollArea::_placeMoreBelowMark);
+}
+
+void EdgeScrollArea::setMarksMoreBelow(bool marks) {
+    if (marks && !_moreBelowMark)
+        _moreBelowMark = new MoreBelowMark(this);
+    else if (!marks && _moreBelowMark)
+        delete _moreBelowMark.data();
+    _placeMoreBelowMark();
+}
+
+void EdgeScrollArea::_placeMoreBelowMark() {
+    if (!_moreBelowMark)
+        return;
+    const QScrollBar *bar = verticalScrollBar();
+    const bool more = bar->maximum() > 0 && bar->value() < bar->maximum();
+    // Over the view's foot, clear of the scroll bar beside it.
+    const QRect view = viewport()->geometry();
+    _moreBelowMark->setGeometry(view.left(), view.bottom() + 1 - MoreBelowMark::kHeight, view.width(), MoreBelowMark::kHeight);
+    _moreBelowMark->setVisible(more);
+    _moreBelowMark->raise();
 }
 
 void EdgeScrollArea::keepTopClearOf(QWidget *overlay) {
@@ -176,6 +220,7 @@ bool EdgeScrollArea::eventFilter(QObject *watched, QEvent *event) {
 
 void EdgeScrollArea::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
+    _placeMoreBelowMark();
     _scheduleFit();
 }
 
@@ -199,9 +244,12 @@ void EdgeScrollArea::_fit() {
     // Where the view starts in the content: the content's own offset, whatever the bar says.
     const int from = widget() ? qMax(0, -widget()->y()) : 0;
     const int bottom = room - wholeControlsHeight(widget(), room, from, _endsBetweenControls);
+    _placeMoreBelowMark();
     if (top == _topBand && bottom == _bottomBand)
         return;
     _topBand = top;
     _bottomBand = bottom;
     setViewportMargins(0, _topBand, 0, _bottomBand);
+    _placeMoreBelowMark();
+    emit bandsChanged();
 }

@@ -35,6 +35,16 @@ public:
     // Without `betweenControls`, only a caption whose field lies beyond the edge moves it.
     static int wholeControlsHeight(const QWidget *content, int room, int from = 0, bool betweenControls = true);
 
+    // The empty band the view leaves at its foot so as to end between controls (0 when none).
+    int bottomBand() const { return _bottomBand; }
+    // Marks the view's lower edge with a shade while more of the content lies below it, so that a
+    // form that scrolls shows it does (its edge falls between two fields and reads as an end).
+    void setMarksMoreBelow(bool marks);
+
+signals:
+    // The view's bands were found again (after a resize, a scroll, a change of the content).
+    void bandsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -43,10 +53,12 @@ private:
     void _scheduleFit();
     void _fit();
     int _overlayBand() const;
+    void _placeMoreBelowMark();
 
     QPointer<QWidget> _overlay;
     int _topBand = 0;
     int _bottomBand = 0;
     bool _endsBetweenControls = true;
     bool _fitQueued = false;
+    QPointer<QWidget> _moreBelowMark;
 };

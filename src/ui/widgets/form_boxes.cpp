@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 
@@ -40,6 +41,14 @@ QString warningBoxText(const QFrame *box) {
     return box->isHidden() ? QString() : box->findChild<QLabel *>(QStringLiteral("warningText"))->text();
 }
 
+QString reopenedFormNote(const QString &refusal, bool restored) {
+    if (refusal.isEmpty())
+        return restored ? QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存") : QString();
+    // The verdict of the save that was refused, read in the form that replaces it.
+    const QString verdict = QStringLiteral("未保存：") + refusal;
+    return restored ? verdict + QStringLiteral("\n您改过的内容已放回并标出，请核对后再保存") : verdict;
+}
+
 QFrame *makeInfoBox(QWidget *parent, const QString &objectName, const QString &text) {
     auto *box = new QFrame(parent);
     box->setObjectName(objectName);
@@ -58,14 +67,28 @@ QFrame *makeInfoBox(QWidget *parent, const QString &objectName, const QString &t
     return box;
 }
 
-void addTrailingArrow(QWidget *field) {
+void addTrailingArrow(QWidget *field) { addFieldIcons(field, QIcon(), QColor()); }
+
+void addFieldIcons(QWidget *field, const QIcon &leading, const QColor &arrowColour) {
     auto *row = new QHBoxLayout(field);
-    row->setContentsMargins(0, 0, 6, 0);
+    row->setContentsMargins(10, 0, 6, 0);
+    if (!leading.isNull()) {
+        auto *icon = new QLabel(field);
+        icon->setObjectName(QStringLiteral("leadingIcon"));
+        icon->setPixmap(leading.pixmap(20, 20));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon);
+        ComponentStyles::setState(field, "leadingIcon", true);
+    }
     row->addStretch(1);
     auto *arrow = new QLabel(field);
-    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", ComponentStyles::brand().mutedText, 24).pixmap(24, 24));
+    arrow->setObjectName(QStringLiteral("dropdownArrow"));
+    const QColor colour = arrowColour.isValid() ? arrowColour : ComponentStyles::brand().mutedText;
+    arrow->setPixmap(MaterialIcons::icon("arrow_drop_down", colour, 24).pixmap(24, 24));
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(arrow);
+    // The arrow laid over the field is its only one: a combo box's own would show beneath it.
+    ComponentStyles::setState(field, "ownArrow", true);
 }
 
 void outlinePicker(SearchableDropdownFormField *field) {

@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
+#include <QCoroTask>
+
+#include <memory>
 #include <optional>
 
 class QTextEdit;
-class QTextDocument;
 class QTextCursor;
 
 // Gives every fragment of the heading `block` the size `pixels`, the weight and (when valid)
@@ -27,11 +30,15 @@ void prepareMarkdownBrowser(QTextBrowser *browser, double bodyPixels, bool fitHe
 
 // The height `document` takes when laid out `width` wide (the document itself is not changed).
 int documentHeightAt(const QTextDocument *document, int width);
+// The height of `document` at the width it is laid out at, laid out and measured only as far as
+// it takes to pass `limit`: `limit` + 1 once past it.
+int documentHeightUpTo(QTextDocument *document, int limit);
 
 // What the frame, border and padding of a text view take around its viewport, across and down.
 QSize textViewChrome(const QTextEdit *view);
 // The height a text view `width` wide needs to show all of its document: the document laid out
-// at the viewport's width, and the chrome around it.
+// at the viewport's width, and the chrome around it (its own layout when it is laid out at that
+// width already, else a copy's).
 int textViewHeightForWidth(const QTextEdit *view, int width);
 // The fixed height a view of its present width needs for its whole document (its document
 // laid out at the viewport's width). A view that sets it from its own resizeEvent lays its
@@ -47,6 +54,22 @@ struct MarkdownLook {
     double headings[4] = {24, 20, 18, 16};
     QColor headingColours[4] = {};
 };
+
+// A Markdown text of one or more parts read into the document a MarkdownView shows (each part
+// bounded and read on its own, the look set), and the number of each part's first block.
+struct MarkdownRead {
+    std::unique_ptr<QTextDocument> document;
+    QList<int> partBlocks;
+};
+
+// The font of a MarkdownView's body text.
+QFont markdownBodyFont(double bodyPixels);
+// Reads `parts` into a new document with `font` for its body text; touches no widget, so it may
+// run on any thread.
+MarkdownRead readMarkdown(const QStringList &parts, const MarkdownLook &look, const QFont &font);
+// `readMarkdown` on a worker thread, the document handed to the calling (window's) thread: a long
+// outside text (a manual, release notes) is read without holding the window.
+QCoro::Task<MarkdownRead> readMarkdownInBackground(QStringList parts, MarkdownLook look);
 
 // A read-only Markdown text in that look. Links in it never navigate by themselves; a caller
 // that wants to follow some listens to `anchorClicked`. With `fitHeight` it is as tall as its
@@ -64,6 +87,8 @@ public:
     // own (a list or a code fence never runs from one part into the next). Each part is bounded
     // as above; the caller bounds how many parts there are and their sum.
     MarkdownView(const QStringList &parts, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
+    // A text read already (`readMarkdownInBackground`); the view takes its document.
+    MarkdownView(MarkdownRead read, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
 
     // The block that part `index` begins with (invalid when there is no such part).
     QTextBlock partBlock(int index) const;
@@ -80,8 +105,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _style(const MarkdownLook &look);
-
     bool _fitHeight;
     // The number of each part's first block.
     QList<int> _partBlocks;

@@ -3,6 +3,7 @@
 #include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -58,8 +60,12 @@ void OverlayDialog::_removeFilter() {
 }
 
 void OverlayDialog::_removeScrim() {
-    if (_scrim)
+    // Hidden at once: deleted later, it would dim the window until the event loop next ran
+    // deferred deletions, and the page beneath would read as covered meanwhile.
+    if (_scrim) {
+        _scrim->hide();
         _scrim->deleteLater();
+    }
     _scrim = nullptr;
 }
 
@@ -114,12 +120,42 @@ void OverlayDialog::_place() {
         move(topLeftOver(QRect(_window->mapToGlobal(QPoint(0, 0)), area), size()));
 }
 
+void OverlayDialog::_followForms() {
+    for (EdgeScrollArea *area : findChildren<EdgeScrollArea *>()) {
+        if (area->window() != this)
+            continue;
+        area->setMarksMoreBelow(true);
+        connect(area, &EdgeScrollArea::bandsChanged, this, &OverlayDialog::_closeGapBelowForm, Qt::UniqueConnection);
+    }
+}
+
+void OverlayDialog::_closeGapBelowForm() {
+    // A form taller than the dialog ends its view above the field its edge would cut, which left
+    // a blank over the buttons that read as the form's end while a field waited below: the dialog
+    // gives that blank up instead, and the view's shaded edge and scroll bar show it goes on. Only
+    // for the form as it opens (at its top); a band that a scroll brings is the user's own view.
+    if (!isVisible() || _covered)
+        return;
+    for (EdgeScrollArea *area : findChildren<EdgeScrollArea *>()) {
+        if (area->window() != this || !area->isVisible() || area->verticalScrollBar()->value() != 0)
+            continue;
+        const int band = area->bottomBand();
+        if (band <= 0)
+            continue;
+        resize(width(), height() - band);
+        if (_window)
+            move(topLeftOver(QRect(_window->mapToGlobal(QPoint(0, 0)), _window->size()), size()));
+        return;
+    }
+}
+
 QPoint OverlayDialog::topLeftOver(const QRect &window, const QSize &size) const {
     return QPoint(window.x() + (window.width() - size.width()) / 2, window.y() + (window.height() - size.height()) / 2);
 }
 
 void OverlayDialog::showOverWindow() {
     _place();
+    _followForms();
     if (_window && !_scrim) {
         _scrim = new QWidget(_window);
         _scrim->setObjectName(QStringLiteral("dialogScrim"));

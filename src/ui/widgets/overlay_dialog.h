@@ -102,6 +102,8 @@ private:
     void _removeFilter();
     void _cover();
     void _uncover();
+    void _followForms();
+    void _closeGapBelowForm();
 
     QWidget *_window;
     bool _dismissible;

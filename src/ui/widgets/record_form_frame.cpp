@@ -3,6 +3,7 @@
 #include "styling/component_styles.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/input_decoration.h"
+#include "widgets/material_icons.h"
 #include "widgets/text_form_field_with_counter.h"
 
 #include <QDialog>
@@ -43,11 +44,12 @@ RecordFormFrame makeRecordFormFrame(QDialog *dialog, const QString &title) {
     return frame;
 }
 
-TextFormFieldWithCounter *addNoteField(const RecordFormFrame &frame, const QString &text) {
+TextFormFieldWithCounter *addNoteField(const RecordFormFrame &frame, const QString &text, const QColor &iconColour) {
     auto *note = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
     note->setParent(frame.body);
     note->setObjectName(QStringLiteral("noteField"));
     note->setText(text);
+    note->setLeadingIcon(MaterialIcons::icon("note", iconColour, 20));
     ComponentStyles::setRole(note->editor(), "outlinedText");
     if (auto *label = note->findChild<QLabel *>(QStringLiteral("fieldLabel")))
         ComponentStyles::setRole(label, "fieldCaption");

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QColor;
 class QDialog;
 class QLabel;
 class QScrollArea;
@@ -23,8 +24,9 @@ struct RecordFormFrame {
 
 // Lays out `dialog` with `title` and an empty form.
 RecordFormFrame makeRecordFormFrame(QDialog *dialog, const QString &title);
-// Adds the note ("备注", at most 200, two lines) holding `text` as the form's last field.
-TextFormFieldWithCounter *addNoteField(const RecordFormFrame &frame, const QString &text);
+// Adds the note ("备注", at most 200, two lines) holding `text` as the form's last field, with a
+// note icon in `iconColour` at its start.
+TextFormFieldWithCounter *addNoteField(const RecordFormFrame &frame, const QString &text, const QColor &iconColour);
 // Closes the form and adds the action row, "保存" ("saveButton", the default: Enter in a field
 // saves) at its start and "取消" ("cancelButton") at its end.
 DialogButtonRow finishRecordForm(QDialog *dialog, const RecordFormFrame &frame);

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,6 +70,17 @@ SearchableDropdownFormField::SearchableDropdownFormField(const InputDecoration &
     ComponentStyles::setRole(_supporting, "supportingText");
     layout->addWidget(_supporting);
     _refresh();
+}
+
+void SearchableDropdownFormField::setLeadingIcon(const QIcon &icon) {
+    if (!_leadingIcon) {
+        _leadingIcon = new QLabel(_box);
+        _leadingIcon->setObjectName(QStringLiteral("leadingIcon"));
+        static_cast<QHBoxLayout *>(_box->layout())->insertWidget(0, _leadingIcon);
+        static_cast<QHBoxLayout *>(_box->layout())->setSpacing(10);
+    }
+    _leadingIcon->setPixmap(icon.pixmap(20, 20));
+    _fitLabel();
 }
 
 QString SearchableDropdownFormField::displayedLabel() const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QIcon;
 class QLabel;
 class QFrame;
 class SearchableDropdownDialog;
@@ -46,6 +47,9 @@ public:
     bool validate();
     QString errorText() const { return _errorText; }
 
+    // An icon at the start of the box, before the chosen entry (20 units).
+    void setLeadingIcon(const QIcon &icon);
+
     // Shows the search dialog and applies its result.
     QCoro::Task<> openSearchDialog();
 
@@ -78,5 +82,6 @@ private:
     QLabel *_caption;
     QFrame *_box;
     QLabel *_label;
+    QLabel *_leadingIcon = nullptr;
     QLabel *_supporting;
 };

@@ -90,4 +90,29 @@ SwitchRow::SwitchRow(const QIcon &icon, const QString &title, const QString &sub
     setIcon(icon);
 }
 
-void SwitchRow::setIcon(const QIcon &icon) { _icon->setPixmap(icon.pixmap(24, 24)); }
+void SwitchRow::setIcon(const QIcon &icon) {
+    _iconShown = icon;
+    const bool tile = _icon->property("tinted").toBool();
+    _icon->setPixmap(icon.pixmap(tile ? 20 : 24, tile ? 20 : 24));
+}
+
+void SwitchRow::setIconTile(const QColor &tint) {
+    const bool tile = tint.isValid();
+    _icon->setProperty("tinted", tile);
+    if (tile) {
+        QColor fill = tint;
+        fill.setAlphaF(0.15);
+        _icon->setFixedSize(32, 32);
+        _icon->setAlignment(Qt::AlignCenter);
+        _icon->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 8px;")
+                                 .arg(fill.red())
+                                 .arg(fill.green())
+                                 .arg(fill.blue())
+                                 .arg(fill.alpha()));
+    } else {
+        _icon->setMinimumSize(0, 0);
+        _icon->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        _icon->setStyleSheet(QString());
+    }
+    setIcon(_iconShown);
+}

@@ -40,8 +40,12 @@ public:
     QLabel *titleLabel() const { return _title; }
     QLabel *subtitleLabel() const { return _subtitle; }
     void setIcon(const QIcon &icon);
+    // Draws the icon on a rounded tile tinted with `tint` (cupertino's settings rows), or plain
+    // for an invalid colour.
+    void setIconTile(const QColor &tint);
 
 private:
+    QIcon _iconShown;
     QLabel *_icon;
     QLabel *_title;
     QLabel *_subtitle;

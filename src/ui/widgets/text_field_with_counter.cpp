@@ -4,6 +4,7 @@
 #include "utils/visual_length_formatter.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int kCounterRight = 12;
 constexpr int kCounterBottom = 8;
+// Where a field of several lines shows its leading icon: level with its first line of text.
+constexpr int kLeadingIconSize = 20;
+constexpr int kLeadingIconLeft = 10;
+constexpr int kLeadingIconTop = 8;
 
 // QPlainTextEdit keeps its viewport margins to itself; the counter needs room at the bottom.
 class CounterPlainTextEdit : public QPlainTextEdit {
@@ -223,7 +228,8 @@ void TextFieldWithCounter::_updateCounter() {
     _counter->setText(QStringLiteral("%1/%2").arg(length).arg(_maxLength));
     // Set on every change of the text, so the counter follows the style at the next keystroke.
     const AppTheme::Brand brand = ComponentStyles::brand();
-    const QColor colour = length >= _maxLength ? brand.errorMid : brand.outline;
+    // Grey enough to read on the field's light fill; red once the limit is reached.
+    const QColor colour = length >= _maxLength ? brand.errorMid : brand.mutedText;
     _counter->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; border: none; padding: 0px;").arg(colour.name()));
     _counter->adjustSize();
@@ -232,6 +238,25 @@ void TextFieldWithCounter::_updateCounter() {
         _line->setTextMargins(m.left(), m.top(), _counter->width() + kCounterRight, m.bottom());
     }
     _placeCounter();
+}
+
+void TextFieldWithCounter::setLeadingIcon(const QIcon &icon) {
+    if (_line) {
+        _line->addAction(icon, QLineEdit::LeadingPosition);
+        return;
+    }
+    if (!_leadingIcon) {
+        _leadingIcon = new QLabel(_plain);
+        _leadingIcon->setObjectName(QStringLiteral("leadingIcon"));
+        _leadingIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _leadingIcon->setFixedSize(kLeadingIconSize, kLeadingIconSize);
+        // The text starts beside the icon, on every line; the counter keeps its room below.
+        static_cast<CounterPlainTextEdit *>(_plain)->setViewportMargins(kLeadingIconSize + 8, 0, 0,
+                                                                         QFontMetrics(_plain->font()).height());
+    }
+    _leadingIcon->setPixmap(icon.pixmap(kLeadingIconSize, kLeadingIconSize));
+    _leadingIcon->move(kLeadingIconLeft, kLeadingIconTop);
+    _leadingIcon->show();
 }
 
 void TextFieldWithCounter::_placeCounter() {

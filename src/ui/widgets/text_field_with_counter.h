@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,6 +42,9 @@ public:
     QPlainTextEdit *plainTextEdit() const { return _plain; }
     QWidget *editor() const;
     QLabel *counterLabel() const { return _counter; }
+    // An icon at the start of the input (20 units): an action of a one-line field, a mark at the
+    // top left of a field of several lines, whose text starts to the right of it.
+    void setLeadingIcon(const QIcon &icon);
 
 signals:
     void textChanged(const QString &text);
@@ -71,6 +75,7 @@ private:
     QLineEdit *_line = nullptr;
     QPlainTextEdit *_plain = nullptr;
     QLabel *_counter = nullptr;
+    QLabel *_leadingIcon = nullptr;
     QLabel *_supporting = nullptr;
     TextEditingValue _lastValue;
     bool _applying = false;

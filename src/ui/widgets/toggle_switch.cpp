@@ -1,5 +1,6 @@
 #include "widgets/toggle_switch.h"
 
+#include "models/app_style.h"
 #include "services/app_style_service.h"
 
 #include <QPainter>
@@ -29,7 +30,10 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent) {
         _slide->setEndValue(on ? 1.0 : 0.0);
         _slide->start();
     });
-    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, qOverload<>(&QWidget::update));
+    connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
 }
 
 void ToggleSwitch::nextCheckState() {
@@ -43,7 +47,13 @@ void ToggleSwitch::setActiveColour(const QColor &colour) {
     update();
 }
 
-QSize ToggleSwitch::sizeHint() const { return {48, 28}; }
+namespace {
+// Cupertino's switch is the iOS one: a wider pill with the thumb inside it.
+bool iosLook() { return AppStyleService::instance().currentStyle() == AppStyle::cupertino; }
+} // namespace
+
+// The iOS pill is 51 by 31, with room around it for the focus ring.
+QSize ToggleSwitch::sizeHint() const { return iosLook() ? QSize(57, 37) : QSize(48, 28); }
 
 void ToggleSwitch::paintEvent(QPaintEvent *) {
     // The current style's switch: Material's (left to its defaults) has a light track ringed by
@@ -65,6 +75,27 @@ void ToggleSwitch::paintEvent(QPaintEvent *) {
 
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (iosLook()) {
+        // The track fills the switch; the white thumb sits 2 inside it, lifted by a soft shadow.
+        const QRectF pill = QRectF(rect()).adjusted(3, 3, -3, -3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        const qreal d = pill.height() - 4;
+        const qreal x = pill.left() + 2 + _position * (pill.width() - 4 - d);
+        const QRectF knob(x, pill.top() + 2, d, d);
+        p.setBrush(QColor(0, 0, 0, 30));
+        p.drawEllipse(knob.translated(0, 1.5));
+        p.setBrush(thumb);
+        p.setPen(QPen(QColor(0, 0, 0, 20), 0.5));
+        p.drawEllipse(knob);
+        if (hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(active, 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), (height() - 2) / 2.0, (height() - 2) / 2.0);
+        }
+        return;
+    }
     const QRectF trackRect(2, 4, width() - 4, height() - 8);
     p.setPen(ring ? QPen(thumb, 2) : Qt::NoPen);
     p.setBrush(track);

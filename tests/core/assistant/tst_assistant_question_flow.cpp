@@ -264,13 +264,13 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("starts");
-        QTest::newRow("500 after streamed text") << "500" << "API请求失败。\n错误代码: 500\n错误详情: 坏了";
-        QTest::newRow("never answers") << "silent" << "请求超时：请求超时：API响应时间过长";
-        QTest::newRow("closed port") << "closed" << "网络连接失败：";
+        QTest::newRow("500 after streamed text") << "500" << "API请求失败。\n聊天服务器出错（状态码 500）：坏了";
+        QTest::newRow("never answers") << "silent" << "请求超时：API响应时间过长";
+        QTest::newRow("closed port") << "closed" << "网络连接失败：无法连接到聊天服务器";
         QTest::newRow("closed after the request") << "drop" << "请求异常：";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：";
-        QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: 设置坏了";
-        QTest::newRow("settings unreachable") << "settingsDown" << "抱歉，发生了错误: ";
+        QTest::newRow("settings refused") << "settings" << "抱歉，发生了错误: 无法从业务服务器读取模型设置（API Key 等）：设置坏了";
+        QTest::newRow("settings unreachable") << "settingsDown" << "抱歉，发生了错误: 无法从业务服务器读取模型设置（API Key 等）：";
     }
     void failures() {
         QFETCH(QString, kind);
@@ -306,6 +306,7 @@ private slots:
         QCOMPARE(rig.flow->_statusText(), QString());
         QCOMPARE(rig.store._messages().rowCount(), before + 2); // the question and the failure, no answer
         QVERIFY2(content(rig.lastMessage()).startsWith(starts), qPrintable(content(rig.lastMessage())));
+        QVERIFY(!content(rig.lastMessage()).contains(QStringLiteral("请求超时：请求超时")));
         QVERIFY(rig.lastMessage()["role"] == "assistant");
         if (kind == QLatin1String("drop"))
             QCOMPARE(rig.chat.requestCount(), 2); // the first pass, then exactly one POST
@@ -320,6 +321,51 @@ private slots:
         rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("好了"), "stop"), ChatScript::done()}));
         rig.ask(QStringLiteral("再问"));
         QCOMPARE(content(rig.lastMessage()), QStringLiteral("好了"));
+    }
+
+    // A question that fails before its chat request names the step that failed and its cause,
+    // never a guess at the chat server or its key: signing in, reading the model settings, reading
+    // the workspace's data, the business server not reachable at all; and the chat server itself
+    // not reachable while the business server answers.
+    void eachStepNamesItsFailure_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("signing in") << "me" << "抱歉，发生了错误: 无法从业务服务器读取登录信息：" << "登录坏了";
+        QTest::newRow("model settings") << "settings" << "抱歉，发生了错误: 无法从业务服务器读取模型设置（API Key 等）：" << "设置坏了";
+        QTest::newRow("workspace data") << "data" << "加载业务数据失败，请稍后重试。\n获取数据失败: " << "商品坏了";
+        QTest::newRow("business server unreachable") << "businessDown" << "抱歉，发生了错误: 无法从业务服务器读取登录信息："
+                                                     << "无法连接到服务器";
+        QTest::newRow("chat server unreachable") << "chatDown" << "网络连接失败：无法连接到聊天服务器（服务器拒绝了连接）"
+                                                 << "请检查网络连接";
+    }
+    void eachStepNamesItsFailure() {
+        QFETCH(QString, kind);
+        QFETCH(QString, starts);
+        QFETCH(QString, cause);
+        Rig rig;
+        FAKE_SERVER_ONLY(rig.ws, "scripts the business server's failures");
+        const QString business = ApiService::instance().baseUrl();
+        if (kind == QLatin1String("data"))
+            rig.ws.server().script("GET", QStringLiteral("/api/products"), FakeReply::error(500, QStringLiteral("商品坏了")), -1);
+        rig.start();
+        if (kind == QLatin1String("me"))
+            rig.ws.server().script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("登录坏了")), -1);
+        else if (kind == QLatin1String("settings"))
+            rig.ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::error(500, QStringLiteral("设置坏了")), -1);
+        else if (kind == QLatin1String("businessDown"))
+            ApiService::instance().setBaseUrl(closedPortUrl());
+        else if (kind == QLatin1String("chatDown"))
+            ChatCompletionsAddress::setBaseUrl(closedPortUrl());
+        rig.ask(QStringLiteral("问"));
+        ApiService::instance().setBaseUrl(business);
+
+        const QString said = content(rig.lastMessage());
+        QVERIFY2(said.startsWith(starts), qPrintable(said));
+        QVERIFY2(said.contains(cause), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("API密钥")), qPrintable(said));
+        QCOMPARE(rig.chat.requestCount(), 0); // the chat server was up, and asked nothing
+        QVERIFY(!rig.flow->_isLoading());
     }
 
     // An answer that ends before "[DONE]" after a tool pass keeps what this pass showed, followed
@@ -428,7 +474,7 @@ private slots:
         QVERIFY(rig.snapshot._isPreloading());
         rig.ask(QStringLiteral("问"));
         if (fails) {
-            QCOMPARE(content(rig.lastMessage()), QStringLiteral("加载业务数据失败，请稍后重试。"));
+            QCOMPARE(content(rig.lastMessage()), QStringLiteral("加载业务数据失败，请稍后重试。\n获取数据失败: 坏了"));
             QCOMPARE(rig.chat.requestCount(), 0);
         } else {
             QCOMPARE(rig.chat.requestCount(), 1);

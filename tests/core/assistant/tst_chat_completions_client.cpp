@@ -1,28 +1,34 @@
 // One streamed request to the chat-completions service against its fake: the event stream as
-// it arrives in pieces, the request bytes, refusals, time-outs, broken connections and answers
-// past their size limits.
+// it arrives in pieces, the request bytes, refusals, time-outs, broken connections, requests that
+// never left, answers past their size limits, and servers that send faster than any reader.
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/chat_completions_client.h"
+#include "assistant/chat_stream_worker.h"
+#include "chat_flood.h"
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
 #include "test_support.h"
+#include "unconnectable_addresses.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace std::chrono_literals;
 using Pieces = QList<QByteArray>;
 
+Q_DECLARE_METATYPE(ChatFlood::Shape)
+
 namespace {
 
 // Limits an answering fake never runs into on a loaded machine.
-// A piece sent after "[DONE]" is read as long as it comes within that limit as well.
-ChatTimeouts fast() { return {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit}; }
+ChatTimeouts fast() { return {kAnsweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit}; }
 // For a case that must see the head or the silence limit run out: whatever is late under them
 // ends the same way. Connecting keeps its ample limit.
-ChatTimeouts quiet() { return {kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit, kAnsweredRequestLimit}; }
+ChatTimeouts quiet() { return {kAnsweredRequestLimit, kUnansweredRequestLimit, kUnansweredRequestLimit}; }
 
 ChatRequest sampleRequest(const QString &model, std::optional<double> temperature) {
     ChatRequest r;
@@ -135,9 +141,9 @@ private slots:
         QTRY_COMPARE(chat.openConnections(), 0); // the service leaves the connection open: the client lets it go
     }
 
-    // A long answer that comes at once is handed on as it is read, in a few calls that join its
-    // deltas in order, with the event loop running between them: never one call per delta, never
-    // the whole answer in one go.
+    // A long answer that comes at once is parsed off the window's thread and handed on in a few
+    // batches that join its deltas in order: never one call per delta. Each call is made on the
+    // window's thread.
     void manyPiecesAtOnce() {
         constexpr int pieces = 50000;
         QByteArray stream;
@@ -152,21 +158,17 @@ private slots:
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
         chat.enqueue(ChatScript::events({stream + ChatScript::done()}));
         ChatCompletionsClient client(fast());
-        int turns = 0;
-        QTimer loop;
-        QObject::connect(&loop, &QTimer::timeout, [&turns] { ++turns; });
-        loop.start(0);
         QString shown;
         int contentCalls = 0;
         int reasoningCalls = 0;
-        std::optional<int> turnsAtFirst;
-        int turnsAtLast = 0;
+        bool offThread = false;
         const auto onContent = [&](const QString &d) {
             shown += d;
             ++contentCalls;
-            turnsAtFirst = turnsAtFirst.value_or(turns);
-            turnsAtLast = turns;
+            offThread = offThread || QThread::currentThread() != qApp->thread();
         };
+        const int sliced = ChatStreamWorker::slicesParsedForTests();
+        const int slicedHere = ChatStreamWorker::slicesParsedOnWindowThreadForTests();
         const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                                      onContent, [&](const QString &) { ++reasoningCalls; }));
         QVERIFY2(!result.error && !result.cut, qPrintable(result.error.value_or(result.cut.value_or(QString()))));
@@ -174,20 +176,22 @@ private slots:
         QCOMPARE(shown, expected);
         QCOMPARE(result.reasoningContent.size(), pieces / 1000);
         QCOMPARE(reasoningCalls, pieces / 1000); // each reasoning delta lies between two runs of answer
-        // Every slice reads at least a few dozen deltas, however slow the machine.
         QVERIFY2(contentCalls < pieces / 10, qPrintable(QString::number(contentCalls)));
-        QVERIFY2(turnsAtLast > *turnsAtFirst, qPrintable(QStringLiteral("%1 %2").arg(*turnsAtFirst).arg(turnsAtLast)));
+        QVERIFY(!offThread);
+        // The stream was parsed, and none of it on the window's thread.
+        QVERIFY(ChatStreamWorker::slicesParsedForTests() > sliced);
+        QCOMPARE(ChatStreamWorker::slicesParsedOnWindowThreadForTests(), slicedHere);
     }
 
-    // "[DONE]" ends the answer: data in its own read and in the next one is dropped, with a
-    // console line. The next piece is sent once the first has been handed on, so the two are
-    // never one read; blank lines after "[DONE]" are no data.
+    // "[DONE]" ends the answer and the transfer: data in its own read is dropped with a console
+    // line, and a next read is never taken. The next piece is sent once the first has been handed
+    // on, so the two are never one read; blank lines after "[DONE]" are no data.
     void afterDone_data() {
         QTest::addColumn<Pieces>("pieces");
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("data in the next read") << Pieces{ChatScript::content("a") + ChatScript::done(), ChatScript::content("多余")} << true;
+        QTest::newRow("data in the next read") << Pieces{ChatScript::content("a") + ChatScript::done(), ChatScript::content("多余")} << false;
         QTest::newRow("data in the same read") << Pieces{ChatScript::content("a") + ChatScript::done() + ChatScript::content("多余"), "\n"} << true;
-        QTest::newRow("blank lines only") << Pieces{ChatScript::content("a") + ChatScript::done(), "\n\n"} << false;
+        QTest::newRow("blank lines only") << Pieces{ChatScript::content("a") + ChatScript::done() + "\n\n", "\n\n"} << false;
     }
     void afterDone() {
         QFETCH(Pieces, pieces);
@@ -210,6 +214,68 @@ private slots:
         QCOMPARE(result.content, std::optional<QString>(QStringLiteral("a")));
         QCOMPARE(log, (QStringList{"C:a"}));
         QCOMPARE(console.contains(QStringLiteral("对话回答在 [DONE] 之后还有数据，已丢弃")), dropped);
+        QTRY_COMPARE(chat.openConnections(), 0);
+    }
+
+    // An answer complete at "[DONE]" is whole whatever a server that outruns the reader sends
+    // after it, in the same read or later: bytes without a line end past the line limit, event
+    // lines past the stream's size limit, bytes that are no UTF-8. The transfer ends there.
+    void floodAfterDone_data() {
+        QTest::addColumn<ChatFlood::Shape>("shape");
+        QTest::newRow("bytes without end") << ChatFlood::Shape::doneThenBytes;
+        QTest::newRow("event lines without end") << ChatFlood::Shape::doneThenLines;
+        QTest::newRow("garbage without end") << ChatFlood::Shape::doneThenGarbage;
+    }
+    void floodAfterDone() {
+        QFETCH(ChatFlood::Shape, shape);
+        QPointer<QTcpSocket> answered;
+        RawHttpServer server([shape, &answered](QTcpSocket *socket, int, int) {
+            answered = socket;
+            ChatFlood::answer(socket, shape);
+        });
+        ChatCompletionsAddress::setBaseUrl(server.baseUrl());
+        ChatReplyLimits limits;
+        limits.lineChars = 1000;
+        limits.streamBytes = 4000;
+        limits.readBufferBytes = 2048;
+        ChatCompletionsClient client(fast(), limits);
+        QString shown;
+        const StreamResult result = run(client, [&shown](const QString &d) { shown += d; });
+        QVERIFY2(!result.error && !result.cut, qPrintable(result.error.value_or(result.cut.value_or(QString()))));
+        QCOMPARE(result.content, std::optional<QString>(ChatFlood::answerBeforeDone()));
+        QCOMPARE(shown, ChatFlood::answerBeforeDone());
+        QTRY_VERIFY(!answered || answered->state() == QAbstractSocket::UnconnectedState); // let go, not read on
+    }
+
+    // Streams without "[DONE]" from a server that outruns the reader end at the stream's size
+    // limit, counted as they are parsed, with the part parsed kept as a cut answer: an endless
+    // answer, an endless reasoning, and one byte a write.
+    void endlessStreamsEndAtTheirBound_data() {
+        QTest::addColumn<ChatFlood::Shape>("shape");
+        QTest::newRow("endless answer") << ChatFlood::Shape::endlessAnswer;
+        QTest::newRow("endless reasoning") << ChatFlood::Shape::endlessReasoning;
+        QTest::newRow("one byte a write") << ChatFlood::Shape::drip;
+    }
+    void endlessStreamsEndAtTheirBound() {
+        QFETCH(ChatFlood::Shape, shape);
+        RawHttpServer server([shape](QTcpSocket *socket, int, int) { ChatFlood::answer(socket, shape); });
+        ChatCompletionsAddress::setBaseUrl(server.baseUrl());
+        ChatReplyLimits limits;
+        limits.streamBytes = shape == ChatFlood::Shape::drip ? 3000 : 200000;
+        ChatCompletionsClient client(fast(), limits);
+        QString shown;
+        QString shownReasoning;
+        const StreamResult result = run(client, [&](const QString &d) { shown += d; }, [&](const QString &d) { shownReasoning += d; });
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.cut, std::optional<QString>(QStringLiteral("回答数据过大（超过 %1 字节），已停止接收").arg(limits.streamBytes)));
+        QCOMPARE(result.content, std::optional<QString>(shown));
+        QCOMPARE(result.reasoningContent, shownReasoning);
+        const bool reasoning = shape == ChatFlood::Shape::endlessReasoning;
+        const QString &kept = reasoning ? shownReasoning : shown;
+        const QString piece = reasoning ? ChatFlood::endlessReasoningPiece() : ChatFlood::endlessPiece();
+        const QByteArray event = reasoning ? ChatScript::reasoning(piece) : ChatScript::content(piece);
+        // Whole events only, every one that fits within the limit.
+        QCOMPARE(kept, piece.repeated(int(limits.streamBytes / event.size())));
     }
 
     // Every end of an answer under way other than "[DONE]" gives back what was handed on, marked
@@ -317,6 +383,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(chat.body(0)), expected);
     }
 
+    // A refusal reads as the chat server's, with its own message taken from its error answer:
+    // never JSON or markup as it stands.
     void refusals_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -324,18 +392,28 @@ private slots:
         const QByteArray context = "{\"error\":{\"message\":\"This model's maximum context length is 131072 tokens\"}}";
         QTest::newRow("400 context") << 400 << context
                                      << QStringLiteral("数据量超出模型上下文限制（128K tokens）。\n建议：\n1. 清空对话记录后重试\n2. "
-                                                       "如果业务数据量很大，可尝试精简提问\n\n详细信息: ") +
-                                            QString::fromUtf8(context);
-        QTest::newRow("400 other") << 400 << QByteArray("{\"error\":\"bad\"}")
-                                   << QStringLiteral("API请求失败。\n错误代码: 400\n错误详情: {\"error\":\"bad\"}");
-        QTest::newRow("500") << 500 << QByteArray("服务器错误") << QStringLiteral("API请求失败。\n错误代码: 500\n错误详情: 服务器错误");
-        QTest::newRow("401 empty") << 401 << QByteArray() << QStringLiteral("API请求失败。\n错误代码: 401\n错误详情: ");
-        // A gateway's page is not shown; a long text of the service is cut.
+                                                       "如果业务数据量很大，可尝试精简提问\n\n详细信息: "
+                                                       "This model's maximum context length is 131072 tokens");
+        QTest::newRow("404 envelope")
+            << 404
+            << QByteArray(R"({"error":{"message":"Model Not Exist","type":"invalid_request_error","param":null,"code":"invalid_request_error"}})")
+            << QStringLiteral("API请求失败。\n聊天服务器拒绝了请求（状态码 404）：Model Not Exist");
+        QTest::newRow("error as a text") << 400 << QByteArray("{\"error\":\"bad\"}")
+                                         << QStringLiteral("API请求失败。\n聊天服务器拒绝了请求（状态码 400）：bad");
+        QTest::newRow("JSON without a message") << 422 << QByteArray(R"({"error":{"type":"x","code":17}})")
+                                                << QStringLiteral("API请求失败。\n聊天服务器拒绝了请求（状态码 422），没有说明原因");
+        QTest::newRow("500 plain text") << 500 << QByteArray("服务器错误")
+                                        << QStringLiteral("API请求失败。\n聊天服务器出错（状态码 500）：服务器错误");
+        QTest::newRow("401 empty: the key") << 401 << QByteArray()
+                                            << QStringLiteral("API请求失败。\n聊天服务器拒绝了请求（状态码 401），没有说明原因\n请检查模型设置中的 API Key。");
         QTest::newRow("502 page") << 502 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>")
-                                  << QStringLiteral("API请求失败。\n错误代码: 502\n错误详情: 服务器返回了无法识别的内容（状态码 502）");
-        QTest::newRow("long JSON") << 400 << "{\"error\":\"" + QByteArray(400, 'e') + "\"}"
-                                   << QStringLiteral("API请求失败。\n错误代码: 400\n错误详情: {\"error\":\"") + QString(290, QLatin1Char('e')) +
-                                          QStringLiteral("…");
+                                  << QStringLiteral("API请求失败。\n聊天服务器出错（状态码 502）：返回的内容无法识别");
+        QTest::newRow("long message") << 400 << "{\"error\":{\"message\":\"" + QByteArray(400, 'e') + "\"}}"
+                                      << QStringLiteral("API请求失败。\n聊天服务器拒绝了请求（状态码 400）：") + QString(300, QLatin1Char('e')) +
+                                             QStringLiteral("…");
+        QTest::newRow("long plain text") << 503 << QByteArray(400, 'p')
+                                         << QStringLiteral("API请求失败。\n聊天服务器出错（状态码 503）：") + QString(300, QLatin1Char('p')) +
+                                                QStringLiteral("…");
     }
     void refusals() {
         QFETCH(int, status);
@@ -348,14 +426,15 @@ private slots:
         QCOMPARE(run(client).error, std::optional<QString>(error));
     }
 
-    // What a request that gets no usable answer ends with; the key is in no console line.
+    // What a request that gets no usable answer ends with, each prefix once; the key is in no
+    // console line.
     void failures_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("starts");
         QTest::addColumn<QString>("contains");
-        QTest::newRow("never answers") << "silent" << "请求超时：" << "请求超时：API响应时间过长";
-        QTest::newRow("head, then silence") << "headThenSilence" << "请求超时：" << "请求超时：API响应时间过长";
-        QTest::newRow("closed port") << "closed" << "网络连接失败：" << "\n请检查网络连接和API密钥配置。";
+        QTest::newRow("never answers") << "silent" << "请求超时：API响应时间过长" << "";
+        QTest::newRow("head, then silence") << "headThenSilence" << "请求超时：API响应时间过长" << "";
+        QTest::newRow("closed port") << "closed" << "网络连接失败：无法连接到聊天服务器（服务器拒绝了连接）" << "\n请检查网络连接";
         QTest::newRow("closed after the request") << "drop" << "请求异常：" << "服务器未答复就关闭了连接";
         QTest::newRow("invalid UTF-8") << "badUtf8" << "请求异常：" << "UTF-8";
         QTest::newRow("line past its limit") << "longLine" << "请求异常：" << "单行事件数据过大";
@@ -396,12 +475,15 @@ private slots:
         limits.lineChars = 1000;
         limits.streamBytes = 4000;
         LogCapture log;
-        const bool timesOut = starts == QStringLiteral("请求超时：");
+        const bool timesOut = starts.startsWith(QStringLiteral("请求超时："));
         ChatCompletionsClient client(timesOut ? quiet() : fast(), limits);
         const StreamResult result = run(client);
         QVERIFY(result.error);
         QVERIFY2(result.error->startsWith(starts), qPrintable(*result.error));
         QVERIFY2(result.error->contains(contains), qPrintable(*result.error));
+        for (const QString prefix : {QStringLiteral("请求超时："), QStringLiteral("请求异常："), QStringLiteral("网络连接失败：")})
+            QVERIFY2(result.error->count(prefix) <= 1, qPrintable(*result.error));
+        QVERIFY(!result.error->contains(QLatin1String("API密钥")));
         if (kind == QLatin1String("drop"))
             QCOMPARE(chat.requestCount(), 1);
         QVERIFY(!result.error->contains(QLatin1String("sk-t")));
@@ -439,8 +521,8 @@ private slots:
     }
 
     // An answer that ended with "[DONE]" stands, however the connection ends after it: reset at
-    // once, or left open and silent. Silence after it does not hold the question: it ends a
-    // moment after "[DONE]", long before the silence limit.
+    // once, or left open and silent. Silence after it does not hold the question: it ends at
+    // "[DONE]", long before the silence limit.
     void doneAnswerStands_data() {
         QTest::addColumn<bool>("reset");
         QTest::newRow("reset after [DONE]") << true;
@@ -459,9 +541,7 @@ private slots:
             }
         });
         ChatCompletionsAddress::setBaseUrl(server.baseUrl());
-        ChatTimeouts limits{kAnsweredRequestLimit, kAnsweredRequestLimit, 1h};
-        limits.afterDone = 250ms;
-        ChatCompletionsClient client(limits);
+        ChatCompletionsClient client(ChatTimeouts{kAnsweredRequestLimit, kAnsweredRequestLimit, 1h});
         QElapsedTimer clock;
         clock.start();
         const StreamResult result = run(client);
@@ -469,6 +549,31 @@ private slots:
         QCOMPARE(result.content, std::optional<QString>(QStringLiteral("答")));
         QVERIFY2(clock.elapsed() < kAnsweredRequestLimit.count(), qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!answered || answered->state() == QAbstractSocket::UnconnectedState); // let go, not left open
+    }
+
+    // A request that never left could not connect, whatever time limit ran out: a handshake the
+    // kernel swallows, and https to a port that reads and never answers (the TLS greeting is
+    // all it gets). The body never reaches the port.
+    void neverLeftCouldNotConnect_data() {
+        QTest::addColumn<bool>("silentPort");
+        QTest::newRow("swallowed handshake") << false;
+        QTest::newRow("https to a silent plain port") << true;
+    }
+    void neverLeftCouldNotConnect() {
+        QFETCH(bool, silentPort);
+        SilentPlainPort port;
+        ChatCompletionsAddress::setBaseUrl(silentPort ? port.url(QStringLiteral("https")) : swallowedHandshakeUrl());
+        // The connection's own limit runs out; the others would be met only by a request that left.
+        ChatCompletionsClient client(ChatTimeouts{kUnansweredRequestLimit, kAnsweredRequestLimit, kAnsweredRequestLimit});
+        const StreamResult result = run(client);
+        QVERIFY(result.error);
+        QVERIFY2(result.error->startsWith(QStringLiteral("网络连接失败：无法连接到聊天服务器")), qPrintable(*result.error));
+        if (silentPort) {
+            QTRY_VERIFY(port.connections() >= 1);
+            QVERIFY(!port.received().contains("POST"));
+            QVERIFY(!port.received().contains("sk-t"));
+            QVERIFY(!port.received().contains("\"messages\""));
+        }
     }
 
     // Destroying the client aborts its request; nothing is called back afterwards.

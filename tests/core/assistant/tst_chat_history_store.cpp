@@ -71,6 +71,16 @@ private slots:
         QVERIFY(!model.hasText(0, "reasoning_content"));
         ChatMessageModel::TextMark other = mark;
         QCOMPARE(since(0, other), whole);
+        // What was appended is in every whole reading of the conversation: the role's text, a
+        // stored copy taken now (written out elsewhere) and the messages themselves.
+        QCOMPARE(model.data(model.index(1), ChatMessageModel::ContentRole).toString(), QStringLiteral("答案\U0001F600，完"));
+        const ChatMessageModel::StoredCopy copy = model.storedCopy();
+        model.appendToLast(QStringLiteral("！"), QString());
+        QCOMPARE(ChatMessageModel::storedFormOf(copy),
+                 QStringLiteral("[{\"role\":\"user\",\"content\":\"q\"},{\"role\":\"assistant\",\"content\":\"答案\U0001F600，完\","
+                                "\"reasoning_content\":\"想\"}]"));
+        QCOMPARE(JsonUtils::textAt(model.messages().last(), {"content"}), QStringLiteral("答案\U0001F600，完！"));
+        QCOMPARE(since(1, mark), QStringLiteral("！"));
         model.updateLast(QStringLiteral("新"), QString());
         QCOMPARE(since(1, mark), whole);
         QCOMPARE(model.text(1, "content", mark), QStringLiteral("新"));
@@ -376,12 +386,75 @@ private slots:
         if (deleteFails)
             ws.server().script("DELETE", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("坏了")), -1);
         LogCapture log;
+        const QString before = shown(store);
+        if (deleteFails)
+            QCOMPARE(errorOf(store._clearStoredHistory()).message, QStringLiteral("坏了"));
+        else
+            await(store._clearStoredHistory());
+        QVERIFY(!ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).isEmpty()); // a 500 may be tried again
+        QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);
+        // A DELETE that failed clears nothing: the server may still hold the conversation, so the
+        // screen and this machine keep it too, and it is sent again.
+        QCOMPARE(shown(store), deleteFails ? before : welcomeOnly);
+        QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), deleteFails ? std::optional(before) : std::nullopt);
+        QTRY_VERIFY(!store.isSyncing());
+        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()), deleteFails);
+        if (deleteFails)
+            QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), before);
+    }
+
+    // A conversation that could not be read is not cleared: the reason is the opening failure
+    // (which the screen shows with "重试"), clearing fails with its words and touches no copy,
+    // and reading it again after the cause is gone makes it clearable.
+    void anUnreadConversationIsNotCleared_data() {
+        QTest::addColumn<StorageMode>("mode");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("server copy unreadable") << StorageMode::Server << "serverCopy" << "从服务器加载问答记录失败: 坏了（显示的是本机保存的记录）";
+        QTest::newRow("stored copy damaged") << StorageMode::Local << "localCopy" << "读取对话记录失败: ";
+        QTest::newRow("opening failed") << StorageMode::Server << "opening" << "初始化失败: 坏了";
+    }
+    void anUnreadConversationIsNotCleared() {
+        QFETCH(StorageMode, mode);
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        DualModeWorkspace ws(mode);
+        if (ws.isServer())
+            FAKE_SERVER_ONLY(ws, "scripts the failing reads");
+        AccountServer account(ws);
+        FakeBusinessServer &server = ws.isServer() ? ws.server() : *account.localModeServer();
+        const QString key = ChatHistoryStore::historyKey(account.userId(), ws.workspaceKey());
+        const QString stored = kind == QLatin1String("localCopy") ? QStringLiteral("[{\"role\":\"user\"") : localChat;
+        Preferences::instance().setString(key, stored);
+        if (ws.isServer())
+            server.state().chatHistories[ws.workspaceId()][ws.userId()] = storedChat;
+        if (kind == QLatin1String("serverCopy"))
+            server.script("GET", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("坏了")), -1);
+        else if (kind == QLatin1String("opening"))
+            server.script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("坏了")), -1);
+        ChatHistoryStore store;
+        await(store._initializeAndLoadHistory());
+        QVERIFY(store.historyUnread());
+        QVERIFY2(store.openingFailure() && store.openingFailure()->startsWith(failure), qPrintable(store.openingFailure().value_or(QString())));
+        const QString before = shown(store);
+
+        server.clearRequests();
+        const ApiError refused = errorOf(store._clearStoredHistory());
+        QCOMPARE(refused.message, store.historyUnreadText());
+        QVERIFY(refused.message.contains(QStringLiteral("未清空")));
+        QCOMPARE(shown(store), before);
+        QCOMPARE(localCopy(account.userId(), ws.workspaceKey()), std::optional(stored));
+        QCOMPARE(server.requestsTo("DELETE", chatPath(ws.workspaceId())).size(), 0);
+
+        server.clearScripts();
+        if (kind == QLatin1String("localCopy"))
+            Preferences::instance().setString(key, localChat);
+        await(store.retryOpening());
+        QVERIFY(!store.historyUnread());
+        QVERIFY(!store.openingFailure());
+        QCOMPARE(shown(store), ws.isServer() ? storedChat : localChat);
         await(store._clearStoredHistory());
         QCOMPARE(shown(store), welcomeOnly);
-        QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
-        QVERIFY(!ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).isEmpty()); // a 500 may be tried again
-        QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()), deleteFails);
-        QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);
     }
 
     // A save's text is written out off the window's thread before its PUT leaves: a clearing

@@ -3,9 +3,11 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
+#include "database/database_helper.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
 #include "case_guard.h"
+#include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"
@@ -14,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -82,6 +87,8 @@ private:
     rlimit _saved{};
 #endif
 };
+// What happens between a run that read the books and the next run.
+enum Change { none, programsWrite, peersWrite, sameValueWrite, tableAltered, newestFileChanged, newestFileRemoved };
 } // namespace
 
 class TstAutoBackupRuns : public QObject {
@@ -233,6 +240,96 @@ private slots:
         QCOMPARE(c.backups(), (QStringList{good, empty}));
         QCOMPARE(readFile(c.folder.filePath(good))["data"], goodData);
         QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(when)));
+    }
+
+    // A run over local books that an earlier run read, with nothing written to the database
+    // since, does not read the tables again; anything that may have changed them sends the run
+    // the long way, which then writes a file only when they differ from the newest backup.
+    // The outcome expected, or -1: any outcome but a failure.
+    void knownBooksAreNotReadAgain_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("kind");
+        const int unchanged = int(AutoBackupService::RunOutcome::Kind::unchanged);
+        const int written = int(AutoBackupService::RunOutcome::Kind::written);
+        QTest::newRow("nothing") << int(none) << false << unchanged;
+        QTest::newRow("this program's write") << int(programsWrite) << true << written;
+        QTest::newRow("another program's write") << int(peersWrite) << true << written;
+        QTest::newRow("a write of the same value") << int(sameValueWrite) << true << unchanged;
+        QTest::newRow("a table altered") << int(tableAltered) << true << -1;
+        QTest::newRow("the newest backup changed") << int(newestFileChanged) << true << written;
+        QTest::newRow("the newest backup removed") << int(newestFileRemoved) << true << written;
+    }
+    void knownBooksAreNotReadAgain() {
+        QFETCH(int, change);
+        QFETCH(bool, read);
+        QFETCH(int, kind);
+        Case c(StorageMode::Local);
+        SeededWorkspace::seed(c.ws);
+        QCOMPARE(await(c.service().performBackup()).kind, AutoBackupService::RunOutcome::Kind::written);
+        awaitBackupIdle();
+        c.clock.advance(2s);
+        // Read once more by a run: the books are known from here on.
+        QCOMPARE(await(c.service().performBackup()).kind, AutoBackupService::RunOutcome::Kind::unchanged);
+        const QString newest = c.folder.filePath(c.backupName(kStart));
+        switch (Change(change)) {
+        case Change::none:
+            break;
+        case Change::programsWrite:
+            execNow(QStringLiteral("UPDATE customers SET name = '改名' WHERE workspaceId = ?"), {c.w()});
+            break;
+        case Change::peersWrite: {
+            const std::unique_ptr<Db> peer = Db::open(DatabaseHelper::instance().databasePath());
+            peer->exec(QStringLiteral("UPDATE customers SET name = '别人改的' WHERE workspaceId = ?"), {c.w()});
+            break;
+        }
+        case Change::sameValueWrite:
+            execNow(QStringLiteral("UPDATE customers SET name = name WHERE workspaceId = ?"), {c.w()});
+            break;
+        case Change::tableAltered:
+            execNow(QStringLiteral("ALTER TABLE customers ADD COLUMN peerNote TEXT"));
+            break;
+        case Change::newestFileChanged: {
+            // Laid out as before, one name in its tables one letter longer.
+            QFile file(newest);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray text = file.readAll();
+            file.close();
+            const qsizetype name = text.indexOf("\"name\":\"", text.indexOf("\"data\":"));
+            QVERIFY(name > 0);
+            text.insert(name + 8, 'X');
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(text), text.size());
+            break;
+        }
+        case Change::newestFileRemoved:
+            QVERIFY(QFile::remove(newest));
+            break;
+        }
+        std::atomic<int> tableReads{0};
+        DatabaseHelper::instance().setStatementObserverForTests([&tableReads](const QString &sql) {
+            if (sql.contains(QStringLiteral("FROM sales")))
+                ++tableReads;
+        });
+        c.clock.advance(2s);
+        const AutoBackupService::RunOutcome outcome = await(c.service().performBackup());
+        DatabaseHelper::instance().setStatementObserverForTests({});
+        QCOMPARE(tableReads.load() > 0, read);
+        if (kind < 0)
+            QVERIFY(outcome.ok());
+        else
+            QCOMPARE(int(outcome.kind), kind);
+        QCOMPARE(prefs().getString(key("last_backup_time", c.wk())), std::optional<QString>(timeText(kStart.addSecs(4))));
+        // What the long way learnt is known in turn.
+        awaitBackupIdle();
+        tableReads = 0;
+        DatabaseHelper::instance().setStatementObserverForTests([&tableReads](const QString &sql) {
+            if (sql.contains(QStringLiteral("FROM sales")))
+                ++tableReads;
+        });
+        QCOMPARE(await(c.service().performBackup()).kind, AutoBackupService::RunOutcome::Kind::unchanged);
+        DatabaseHelper::instance().setStatementObserverForTests({});
+        QCOMPARE(tableReads.load(), 0);
     }
 
     void theFileNameTakesASafeFormOfTheWorkspaceName_data() {

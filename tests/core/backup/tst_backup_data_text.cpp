@@ -1,5 +1,5 @@
 // A backup's data section as text: the file written from it, and the comparison with the
-// newest backup that decides whether a run writes a file.
+// newest backup (byte for byte, or by digest) that decides whether a run writes a file.
 
 #include "backup/backup_data_text.h"
 #include "backup/workspace_data_file.h"
@@ -92,11 +92,21 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(bool, holds);
         const QString path = write(QStringLiteral("%1.json").arg(QTest::currentDataTag()), file);
-        QCOMPARE(BackupDataText::fileHolds(path, BackupDataText::encode(sampleData(25.0))), holds);
+        const QByteArray text = BackupDataText::encode(sampleData(25.0));
+        QCOMPARE(BackupDataText::fileHolds(path, text), holds);
+        // The digest of a file laid out as this program writes it says the same; a file in
+        // another layout has none (it holds the books only as decoded values).
+        const std::optional<QByteArray> digest = BackupDataText::fileDigest(path);
+        if (digest)
+            QCOMPARE(*digest == BackupDataText::digest(text), holds);
+        else
+            QVERIFY(!holds || QByteArray(QTest::currentDataTag()).startsWith("indented"));
     }
 
     void aMissingFileHoldsNothing() {
-        QVERIFY(!BackupDataText::fileHolds(_dir.filePath(QStringLiteral("none.json")), BackupDataText::encode(sampleData(25.0))));
+        const QString none = _dir.filePath(QStringLiteral("none.json"));
+        QVERIFY(!BackupDataText::fileHolds(none, BackupDataText::encode(sampleData(25.0))));
+        QCOMPARE(BackupDataText::fileDigest(none), std::optional<QByteArray>());
     }
 };
 

@@ -347,7 +347,8 @@ private slots:
         QCOMPARE(idsOf(history), QList<qint64>{2});
         QVERIFY(!history.first().changes);
         const ApiError e = errorOf(repo.getAuditLogs(1, 20));
-        QCOMPARE(e.message, QStringLiteral("获取操作日志失败"));
+        // The damaged row's cause follows the failure text.
+        QCOMPARE(e.message, QStringLiteral("获取操作日志失败：JSON 解析失败，位置 2"));
         QCOMPARE(e.errorCode, QStringLiteral("UNKNOWN_ERROR"));
         QCOMPARE(errorOf(repo.getAuditLogs(1, 0)).errorCode, QStringLiteral("UNKNOWN_ERROR"));
 

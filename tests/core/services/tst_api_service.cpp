@@ -2,7 +2,9 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "silent_tls_server.h"
 #include "test_support.h"
+#include "unconnectable_addresses.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -11,10 +13,40 @@ namespace {
 
 FakeJson parsed(const char *text) { return FakeJson::parse(text); }
 
-void addWriteRows() {
-    QTest::addColumn<QByteArray>("method");
-    for (const char *method : {"POST", "PUT", "DELETE"})
-        QTest::newRow(method) << QByteArray(method);
+// What a request of the outcome table meets.
+enum class Meets {
+    answer,             // the fake server's scripted answer
+    silence,            // a server that reads the request and never answers
+    silentTls,          // the same inside an HTTP/2 TLS session
+    swallowedHandshake, // a connection whose handshake is never answered
+    plainPortOverTls,   // https to a port that reads and never answers
+    refusal,            // a refused connection
+};
+
+// The address whose handshake is swallowed, opened once for the program.
+QString swallowedAddress() {
+    static const QString url = swallowedHandshakeUrl();
+    return url;
+}
+
+// A text in the body of a write that a port must never see when nothing left.
+const QByteArray kBodyMarker("written-but-never-sent");
+
+// A request by its method: a write with a body that carries the marker, a DELETE with none.
+QCoro::Task<ApiResponse<Json>> sendMarkedRequest(const QByteArray &method, const QString &path) {
+    ApiService &api = ApiService::instance();
+    Json body = Json::object();
+    body["note"] = kBodyMarker.toStdString();
+    if (method == "GET")
+        return api.get(path);
+    if (method == "POST") {
+        ApiService::Options options;
+        options.body = body;
+        return api.post(path, {}, options);
+    }
+    if (method == "PUT")
+        return api.put(path, body);
+    return api.del(path);
 }
 
 } // namespace
@@ -41,6 +73,7 @@ class TstApiService : public QObject {
     }
 
 private slots:
+    void initTestCase() { SilentTlsServer::acceptItsCertificateForTests(); }
     void init() {
         _env = std::make_unique<TestEnvironment>();
         _server = std::make_unique<FakeBusinessServer>();
@@ -197,48 +230,106 @@ private slots:
     // A write that reached the server may have been applied: it is never sent twice, whether the
     // server failed it or never answered. Without the server's own answer (no answer in time, or
     // a gateway's 502/503/504) its outcome is unknown; the server's own refusal is a failure.
-    void writeOutcomes_data() {
+    // A request that never got out (its connection swallowed or refused, https to a port that
+    // never speaks TLS) changed nothing, whatever time-out ended it: a plain failure, tried once
+    // more, its body never received; once a secure session stood, a write's time-out is unknown.
+    void transferOutcomes_data() {
         QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<int>("status"); // 0: no answer within the time limit
+        QTest::addColumn<int>("meets");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         const QString advice = QStringLiteral("，无法确定操作是否成功，请刷新后查看结果");
         const QString timedOut = QStringLiteral("请求已发出，服务器在限定时间内没有答复") + advice;
+        const QString notSent = QStringLiteral("，请求没有发出，没有做任何更改，请检查网络连接和服务器地址后重试");
         const auto gateway = [&advice](int status) {
             return QStringLiteral("网关答复了错误，服务器本身没有答复（状态码 %1）").arg(status) + advice;
         };
         const QByteArray page("<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>");
+        const auto neverOut = [](const QByteArray &m, Meets meets, const QString &message) {
+            const char *where = meets == Meets::swallowedHandshake ? " handshake swallowed"
+                                : meets == Meets::plainPortOverTls ? " https to a silent plain port"
+                                                                   : " connection refused";
+            const bool read = m == "GET";
+            QTest::newRow(m + where) << m << int(meets) << 0 << QByteArray() << (read ? "TIMEOUT_ERROR" : "NETWORK_ERROR")
+                                     << (read ? QStringLiteral("连接超时，请检查网络连接和服务器地址") : message);
+        };
+        const QString notConnectedInTime = QStringLiteral("在限定时间内未能连接到服务器") + notSent;
+        neverOut("GET", Meets::swallowedHandshake, {});
+        neverOut("GET", Meets::plainPortOverTls, {});
         for (const char *method : {"POST", "PUT", "DELETE"}) {
             const QByteArray m(method);
-            QTest::newRow(m + " timed out") << m << 0 << QByteArray() << "OUTCOME_UNKNOWN" << timedOut;
-            QTest::newRow(m + " 502 page") << m << 502 << page << "OUTCOME_UNKNOWN" << gateway(502);
-            QTest::newRow(m + " 503 empty") << m << 503 << QByteArray() << "OUTCOME_UNKNOWN" << gateway(503);
-            QTest::newRow(m + " 504 JSON of a gateway") << m << 504 << QByteArray(R"({"status":504})") << "OUTCOME_UNKNOWN" << gateway(504);
-            QTest::newRow(m + " 503 of the server") << m << 503 << QByteArray(R"({"success":false,"message":"维护中"})") << "" << "维护中";
-            QTest::newRow(m + " 500 page") << m << 500 << page << "SERVER_ERROR" << "服务器返回了无法识别的内容（状态码 500）";
-            QTest::newRow(m + " 409 of the server") << m << 409 << QByteArray(R"({"success":false,"message":"冲突","error_code":"VERSION_CONFLICT"})")
+            QTest::newRow(m + " timed out") << m << int(Meets::silence) << 0 << QByteArray() << "OUTCOME_UNKNOWN" << timedOut;
+            QTest::newRow(m + " timed out in a TLS session") << m << int(Meets::silentTls) << 0 << QByteArray() << "OUTCOME_UNKNOWN" << timedOut;
+            neverOut(m, Meets::swallowedHandshake, notConnectedInTime);
+            neverOut(m, Meets::plainPortOverTls, notConnectedInTime);
+            neverOut(m, Meets::refusal, QStringLiteral("无法连接到服务器（服务器拒绝了连接）") + notSent);
+            QTest::newRow(m + " 502 page") << m << int(Meets::answer) << 502 << page << "OUTCOME_UNKNOWN" << gateway(502);
+            QTest::newRow(m + " 503 empty") << m << int(Meets::answer) << 503 << QByteArray() << "OUTCOME_UNKNOWN" << gateway(503);
+            QTest::newRow(m + " 504 JSON of a gateway") << m << int(Meets::answer) << 504 << QByteArray(R"({"status":504})") << "OUTCOME_UNKNOWN" << gateway(504);
+            QTest::newRow(m + " 503 of the server") << m << int(Meets::answer) << 503 << QByteArray(R"({"success":false,"message":"维护中"})") << "" << "维护中";
+            QTest::newRow(m + " 500 page") << m << int(Meets::answer) << 500 << page << "SERVER_ERROR" << "服务器返回了无法识别的内容（状态码 500）";
+            QTest::newRow(m + " 409 of the server") << m << int(Meets::answer) << 409 << QByteArray(R"({"success":false,"message":"冲突","error_code":"VERSION_CONFLICT"})")
                                                    << "VERSION_CONFLICT" << "冲突";
         }
     }
-    void writeOutcomes() {
+    void transferOutcomes() {
         QFETCH(QByteArray, method);
+        QFETCH(int, meets);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, code);
         QFETCH(QString, message);
+        const auto where = Meets(meets);
         std::unique_ptr<SilentServer> silent;
-        if (status == 0) {
-            silent = std::make_unique<SilentServer>();
-            useClient(kUnansweredRequestLimit, silent->baseUrl());
-        } else {
+        std::unique_ptr<SilentTlsServer> silentTls;
+        std::unique_ptr<SilentPlainPort> plainPort;
+        switch (where) {
+        case Meets::answer: {
             const QByteArray type = body.startsWith('{') ? "application/json" : "text/html";
             _server->script(method, "/api/sales", FakeReply::raw(status, body, type), -1);
+            break;
         }
-        const ApiError e = errorOf(sendWrite(method, QStringLiteral("/api/sales")));
+        case Meets::silence:
+            silent = std::make_unique<SilentServer>();
+            useClient(kUnansweredRequestLimit, silent->baseUrl());
+            break;
+        case Meets::silentTls:
+            silentTls = std::make_unique<SilentTlsServer>(SilentTlsServer::Protocol::http2);
+            useClient(kUnansweredRequestLimit, silentTls->url());
+            break;
+        case Meets::swallowedHandshake:
+            useClient(kUnansweredRequestLimit, swallowedAddress());
+            break;
+        case Meets::plainPortOverTls:
+            plainPort = std::make_unique<SilentPlainPort>();
+            useClient(kUnansweredRequestLimit, plainPort->url(QStringLiteral("https")));
+            break;
+        case Meets::refusal:
+            api().setBaseUrl(closedPortUrl());
+            break;
+        }
+        LogCapture log;
+        const ApiError e = errorOf(sendMarkedRequest(method, QStringLiteral("/api/sales")));
         QCOMPARE(e.errorCode.value_or(QString()), code);
         QCOMPARE(e.message, message);
-        QCOMPARE(silent ? silent->connectionCount() : int(_server->requestsTo(method, "/api/sales").size()), 1);
+        const bool neverOut = where == Meets::swallowedHandshake || where == Meets::plainPortOverTls || where == Meets::refusal;
+        // Sent once when it may have reached the server; tried once more when nothing left.
+        QCOMPARE(log.contains(QStringLiteral("API 请求尝试 2/2")), neverOut || method == "GET");
+        if (silent)
+            QCOMPARE(silent->connectionCount(), 1);
+        if (silentTls) {
+            QCOMPARE(silentTls->sessions(), 1);
+            QVERIFY(silentTls->received().startsWith("PRI * HTTP/2.0"));
+        }
+        if (plainPort) {
+            QCOMPARE(plainPort->connections(), 2);
+            QVERIFY(!plainPort->received().contains("/api/sales"));
+            QVERIFY(!plainPort->received().contains(kBodyMarker));
+        }
+        if (where == Meets::answer)
+            QCOMPARE(_server->requestsTo(method, "/api/sales").size(), 1);
     }
 
     // A whole answer the client cannot take (a damaged compressed body, a redirect it does not
@@ -301,15 +392,20 @@ private slots:
         QCOMPARE(silent.connectionCount(), 1);
     }
 
-    // A connection that could not be opened carried nothing: the write is tried again, and fails
-    // as a plain network error.
-    void writeIsRetriedWhenItNeverReachedTheServer_data() { addWriteRows(); }
-    void writeIsRetriedWhenItNeverReachedTheServer() {
-        QFETCH(QByteArray, method);
-        api().setBaseUrl(closedPortUrl());
-        LogCapture log;
-        QCOMPARE(errorOf(sendWrite(method, QStringLiteral("/api/sales"))).errorCode, QStringLiteral("NETWORK_ERROR"));
-        QVERIFY(log.contains(QStringLiteral("API 请求尝试 2/2")));
+    // A write given a long limit for the server's work (an import) waits for its connection no
+    // longer than any request: nothing of it left, and it fails as plainly.
+    void aLongLimitWaitsNoLongerForItsConnection() {
+        useClient(kUnansweredRequestLimit, swallowedAddress());
+        ApiService::Options longWork;
+        longWork.body = Json::object();
+        longWork.timeout = std::chrono::minutes(5);
+        QElapsedTimer timer;
+        timer.start();
+        const ApiError e = errorOf(api().post<Json>(QStringLiteral("/api/workspaces/1/import-data"), {}, longWork));
+        QCOMPARE(e.errorCode, QStringLiteral("NETWORK_ERROR"));
+        QVERIFY(e.message.startsWith(QStringLiteral("在限定时间内未能连接到服务器，请求没有发出")));
+        // Two connection limits and a pause, with room for a loaded machine: not five minutes.
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void timeoutTwiceThenFails() {

@@ -1,5 +1,5 @@
 // An operation's failure text in place of a failure that is not an ApiError, with the cause
-// on the console.
+// on the console, and after the text where it is in the user's words.
 
 #include "database/database_error.h"
 #include "database/db.h"
@@ -46,10 +46,13 @@ private slots:
             // A failure of the local database keeps its cause where the user reads it.
             {"database", std::make_exception_ptr(DatabaseError(QStringLiteral("磁盘读取失败"), SQLITE_IOERR)),
              text + QStringLiteral(": 磁盘读取失败 (SQLite 10)"), QString(), text + QStringLiteral("：磁盘读取失败 (SQLite 10)")},
+            // A library's English stays on the console; the program's own words reach the user.
             {"plain", std::make_exception_ptr(std::runtime_error("invalid address")),
              text + QStringLiteral(": invalid address"), QString(), text},
+            {"the program's words", std::make_exception_ptr(std::runtime_error("服务器地址不可达")),
+             text + QStringLiteral(": 服务器地址不可达"), QString(), text + QStringLiteral("：服务器地址不可达")},
             {"JSON text left out", jsonParseFailure(), text + QStringLiteral(": JSON 解析失败，位置 23"),
-             QStringLiteral("abc123"), text},
+             QStringLiteral("abc123"), text + QStringLiteral("：JSON 解析失败，位置 23")},
         };
         for (const Case &c : cases) {
             LogCapture log;

@@ -1,6 +1,6 @@
 // readAllPages over a scripted page reader (which pages it asks for, what it keeps, how a
 // failure ends it, what ends it without a page count, how many pages it has in flight, what it
-// reports on the way) and over the sales repository in both storage modes and against server
+// reports on the way, a small first page before the large ones) and over the sales repository in both storage modes and against server
 // answers that name their page count otherwise or not at all.
 #include "utils/read_all_pages.h"
 
@@ -63,9 +63,50 @@ QList<qint64> idsOf(const QList<Rec> &items) {
     return ids;
 }
 
+// A list in memory served by page and page size, as a server that may serve smaller pages than
+// asked for (and say so), may have records added before the large pages are read, and may lose
+// one from them.
+struct SizedList {
+    QList<qint64> ids;
+    int largestPage = 0; // 0: as large as asked
+    QList<qint64> addedAfterFirst;
+    std::optional<qint64> lostFromLater;
+    QList<std::pair<int, int>> asked;
+
+    QCoro::Task<PaginatedResponse<Rec>> read(int page, int size) {
+        QList<qint64> list = ids;
+        if (!asked.isEmpty()) {
+            list = addedAfterFirst + list;
+            if (lostFromLater)
+                list.removeOne(*lostFromLater);
+        }
+        asked.append({page, size});
+        const int served = largestPage > 0 ? std::min(size, largestPage) : size;
+        PaginatedResponse<Rec> p;
+        for (qint64 id : list.mid(qsizetype(page - 1) * served, served))
+            p.items.append(Rec{id});
+        // What the list holds now, as the server counts it (a lost record still counted).
+        p.total = int(list.size() + (asked.size() > 1 && lostFromLater ? 1 : 0));
+        p.page = page;
+        p.pageSize = served;
+        p.totalPages = pageCount(p.total, served);
+        co_return p;
+    }
+};
+
+QList<qint64> idRange(qint64 from, qint64 to) {
+    QList<qint64> ids;
+    for (qint64 id = from; id <= to; ++id)
+        ids << id;
+    return ids;
+}
+
+using Asked = QList<std::pair<int, int>>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
+Q_DECLARE_METATYPE(Asked)
 
 class TstReadAllPages : public QObject {
     Q_OBJECT
@@ -306,6 +347,56 @@ private slots:
         const AllRecords<Rec> all = await(readAllPagesWithProgress(readPage, 2, onPage));
         QCOMPARE(idsOf(all.items), (QList<qint64>{1, 2, 3, 4}));
         QCOMPARE(reader.asked, (QList<int>{1, 2, 3, 4, 5}));
+    }
+
+    // A list shown as it comes in: page 1 of the small size first, reported on its own, then
+    // the list from page 1 again in large pages, its records kept once and the stated total
+    // still the test of a whole read. Small pages of 5, large ones of 20.
+    void smallFirstPageThenLargePages_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("largestPage");
+        QTest::addColumn<QList<qint64>>("addedAfterFirst");
+        QTest::addColumn<Asked>("asked");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("held whole by the small page") << 3 << 0 << QList<qint64>{} << Asked{{1, 5}} << idRange(1, 3);
+        QTest::newRow("exactly the small page") << 5 << 0 << QList<qint64>{} << Asked{{1, 5}} << idRange(1, 5);
+        QTest::newRow("then large pages, several at once")
+            << 45 << 0 << QList<qint64>{} << Asked{{1, 5}, {1, 20}, {2, 20}, {3, 20}} << idRange(1, 45);
+        QTest::newRow("a server's pages of the small size")
+            << 12 << 5 << QList<qint64>{} << Asked{{1, 5}, {1, 20}, {2, 20}, {3, 20}} << idRange(1, 12);
+        QTest::newRow("a server's pages smaller than the small one")
+            << 8 << 3 << QList<qint64>{} << Asked{{1, 5}, {2, 20}, {3, 20}} << idRange(1, 8);
+        QTest::newRow("a server's pages between the two")
+            << 25 << 10 << QList<qint64>{} << Asked{{1, 5}, {1, 20}, {2, 20}, {3, 20}} << idRange(1, 25);
+        QTest::newRow("records added before the large pages")
+            << 30 << 0 << QList<qint64>{101, 102} << Asked{{1, 5}, {1, 20}, {2, 20}}
+            << idRange(1, 5) + QList<qint64>{101, 102} + idRange(6, 30);
+    }
+    void smallFirstPageThenLargePages() {
+        QFETCH(int, count);
+        QFETCH(int, largestPage);
+        QFETCH(QList<qint64>, addedAfterFirst);
+        QFETCH(Asked, asked);
+        QFETCH(QList<qint64>, ids);
+        SizedList list{idRange(1, count), largestPage, addedAfterFirst, std::nullopt, {}};
+        auto readPage = [&list](int page, int size) { return list.read(page, size); };
+        QList<qsizetype> reported;
+        auto onPage = [&reported](const AllRecords<Rec> &soFar) {
+            reported << soFar.items.size();
+            return true;
+        };
+        const AllRecords<Rec> all = await(readAllPagesShowingFirst(readPage, 5, 20, onPage));
+        QCOMPARE(list.asked, asked);
+        QCOMPARE(idsOf(all.items), ids);
+        QCOMPARE(all.total, int(ids.size()));
+        QCOMPARE(reported.first(), qsizetype(std::min(count, largestPage > 0 ? std::min(5, largestPage) : 5)));
+        QCOMPARE(reported.last(), ids.size());
+
+        // A record the large pages lost, still counted: never a shorter success.
+        SizedList losing{idRange(1, count), largestPage, addedAfterFirst, qint64(count), {}};
+        auto readLosing = [&losing](int page, int size) { return losing.read(page, size); };
+        if (count > 5)
+            QCOMPARE(errorOf(readAllPagesShowingFirst(readLosing, 5, 20, onPage)).errorCode, QStringLiteral("INCOMPLETE_READ"));
     }
 
     void idTakenByACallable() {

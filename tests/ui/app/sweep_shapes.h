@@ -8,6 +8,7 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
+#include "unconnectable_addresses.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,6 +108,28 @@ inline QList<FailureShape> unknownWriteShapes() {
         {QStringLiteral("200 with a damaged gzip body"), every(damagedGzip)},
         {QStringLiteral("302 redirect"), every(redirect)},
     };
+}
+
+// Every write going nowhere: the server's address swallows the connection's handshake, so no
+// write leaves this machine. The address is the write step's alone (under a short attempt limit,
+// which it waits out twice); the address and the limits before it come back with `undo`.
+inline FailureShape notConnectedShape() {
+    static QString savedBase;
+    static ApiService::Timeouts savedTimeouts;
+    return {QStringLiteral("not connected"),
+            [](FakeBusinessServer &) {
+                static const QString swallowed = swallowedHandshakeUrl();
+                savedBase = ApiService::instance().baseUrl();
+                savedTimeouts = ApiService::instance().timeouts();
+                ApiService::Timeouts shortened = savedTimeouts;
+                shortened.attempt = kUnansweredRequestLimit;
+                ApiService::setTimeoutsForTests(shortened);
+                ApiService::instance().setBaseUrl(swallowed);
+            },
+            [] {
+                ApiService::instance().setBaseUrl(savedBase);
+                ApiService::setTimeoutsForTests(savedTimeouts);
+            }};
 }
 
 // What the user reads: the texts of every visible label and button of every window.

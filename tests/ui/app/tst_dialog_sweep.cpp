@@ -3,7 +3,8 @@
 // that it failed, why, and offers "重试", as the routes' sweep asks. After a write whose outcome
 // cannot be known (the request went out, what came back is no whole answer, or no record), the
 // user reads that it is unknown, under a heading that says so, never "操作失败" or nothing; a
-// refusal stays a refusal. In a local workspace, a write the file refuses says that it failed.
+// refusal stays a refusal; a write that never left (its connection swallowed) reads as failed
+// with nothing changed, the form still holding what was typed. In a local workspace, a write the file refuses says that it failed.
 // A form that sends nothing as opened is filled as its user fills it (text fields, then the first
 // entry of each picker); a write made on a route itself (a settings switch) is the tour's own act.
 // Signing out ends the session whatever the server answers. The steps come from the tour, so a
@@ -44,10 +45,6 @@ const OpenGap kOpenDialogGaps[] = {
     // without waiting and the queue moves on at once; its answer, whatever it is, only reaches
     // the console. The user reads nothing of it: no failure, and no unknown outcome either.
     {"system-notification-popup", "*", "notification dismissal: sent without waiting, its answer only printed", "write "},
-    // The personalization screen words a refused save of a switch as its own "保存设置失败",
-    // without the server's message: the switch springs back, nothing untrue is said.
-    {"personalization-notification-switch", "write refusal", "a refused switch reads \"保存设置失败\" alone",
-     "does not show the server's refusal"},
 };
 
 struct DialogSweepResult {
@@ -309,6 +306,37 @@ void sweepStepReads(const DialogVisit &step, QWidget *window, FakeBusinessServer
     }
 }
 
+// What the user typed into the step's form: the text of each field that takes typing, in order.
+QStringList typedInput() {
+    QStringList out;
+    if (OverlayDialog *dialog = topDialog())
+        for (QLineEdit *field : dialog->findChildren<QLineEdit *>())
+            if (field->isVisibleTo(dialog) && field->isEnabled() && !field->isReadOnly() && !field->text().isEmpty())
+                out << field->text();
+    return out;
+}
+
+// What is wrong after a write that never left (no connection could be made): the user reads that
+// it failed, which says nothing was changed, never an unknown outcome, and the form still holds
+// what was typed (`typed`, as it was before confirming). (The write's own words say "没有做任何
+// 更改"; an edit or a delete fails earlier, at the read of the record it checks first.)
+QStringList faultsAfterWriteNotSent(QWidget *window, const QStringList &typed) {
+    QStringList faults;
+    const QStringList texts = visibleTexts(window);
+    const bool saysFailed =
+        std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains(QStringLiteral("失败")); });
+    if (!saysFailed)
+        faults << QStringLiteral("does not say that it failed (reads: %1)").arg(texts.join(QLatin1Char('|')).left(200));
+    for (const QString &text : texts)
+        if (text.contains(kUnknownWords) || text == QStringLiteral("操作结果未知"))
+            faults << QStringLiteral("calls a write that never left an unknown outcome: \"%1\"").arg(text.left(60));
+    QStringList kept = typedInput();
+    for (const QString &text : typed)
+        if (!kept.removeOne(text))
+            faults << QStringLiteral("does not give back what was typed (\"%1\")").arg(text.left(40));
+    return faults;
+}
+
 // The statements that changed, or tried to change, the local file since the last clear: the
 // database worker runs them, so they are kept under a lock.
 struct LocalWrites {
@@ -372,10 +400,12 @@ void sweepStepWrite(const DialogVisit &step, QWidget *window, FakeBusinessServer
     const auto writesMade = [&] { return serverWorkspace ? serverWrites(server) : localWritesMade(); };
     // The dialog as opened, else filled in further as a user fills a new form: the first that writes.
     Fill fill = Fill::None;
+    QStringList typed;
     const auto confirmUnder = [&](const FailureShape &shape) {
         if (!step.reopen({}))
             return false;
         fillForm(fill);
+        typed = step.write ? QStringList() : typedInput();
         server.clearRequests();
         clearLocalWrites();
         shape.arrange(server);
@@ -409,18 +439,24 @@ void sweepStepWrite(const DialogVisit &step, QWidget *window, FakeBusinessServer
             if (givesRecord)
                 shapes.append({QStringLiteral("success without the record"),
                                [](FakeBusinessServer &s) { scriptEveryWrite(s, FakeReply::ok(nullptr)); }});
-            if (serverWorkspace)
+            if (serverWorkspace) {
                 shapes.append({QStringLiteral("refusal"), [](FakeBusinessServer &s) {
                                    scriptEveryWrite(s, FakeReply::error(400, kRefusal, QStringLiteral("VALIDATION_ERROR")));
                                }});
+                shapes.append(notConnectedShape());
+            }
         }
         for (const QString &w : writes)
             result.writes.insert(w);
         const bool refusal = shape.name == QLatin1String("refusal");
+        const bool notConnected = shape.name == notConnectedShape().name;
         QStringList faults = !serverWorkspace ? faultsAfterFailedWrite(window)
                              : refusal        ? faultsAfterRefusal(window)
+                             : notConnected   ? faultsAfterWriteNotSent(window, typed)
                                               : faultsAfterUnknownWrite(window);
-        if (writes.isEmpty())
+        if (notConnected && !writes.isEmpty())
+            faults << QStringLiteral("reached the server: %1").arg(writes.join(QLatin1Char(' ')));
+        else if (!notConnected && writes.isEmpty())
             faults << QStringLiteral("sent no write");
         result.report(step.name, QStringLiteral("write ") + shape.name, faults);
         server.clearScripts();
@@ -513,8 +549,11 @@ QStringList signOutUnder(const FailureShape &shape) {
         server.clearRequests();
         shape.arrange(server);
         confirmDialog();
-        if (!serverWrites(server).contains(QStringLiteral("POST /api/auth/logout")))
-            faults << QStringLiteral("sent no sign-out (%1)").arg(serverWrites(server).join(QLatin1Char(' ')));
+        const bool reachable = shape.name != notConnectedShape().name;
+        if (reachable != serverWrites(server).contains(QStringLiteral("POST /api/auth/logout")))
+            faults << QStringLiteral("%1 (%2)")
+                          .arg(reachable ? QStringLiteral("sent no sign-out") : QStringLiteral("a sign-out reached an unreachable server"),
+                               serverWrites(server).join(QLatin1Char(' ')));
         if (ApiService::instance().getToken())
             faults << QStringLiteral("still signed in");
         auto *login = window->findChild<LoginScreen *>();
@@ -540,6 +579,7 @@ QList<FailureShape> signOutShapes() {
     shapes.append({QStringLiteral("500"), [](FakeBusinessServer &s) {
                        scriptEveryWrite(s, FakeReply::error(500, QStringLiteral("服务器内部错误")));
                    }});
+    shapes.append(notConnectedShape());
     return shapes;
 }
 
@@ -648,7 +688,7 @@ private slots:
             return;
         QStringList shapes;
         QStringList writes = shapeNames(unknownWriteShapes());
-        writes << QStringLiteral("success without the record") << QStringLiteral("refusal");
+        writes << QStringLiteral("success without the record") << QStringLiteral("refusal") << notConnectedShape().name;
         for (const QString &w : writes)
             shapes << QStringLiteral("write ") + w;
         expectSwept(result, shapes);
@@ -656,8 +696,8 @@ private slots:
         expectWritesSwept(result, true);
     }
 
-    // Signing out under every answer that leaves its outcome unknown, a refusal and a server
-    // failure: one short walk each, as each ends signed out.
+    // Signing out under every answer that leaves its outcome unknown, a refusal, a server
+    // failure and no connection: one short walk each, as each ends signed out.
     void signOutEndsTheSessionWhateverTheAnswer_data() {
         QTest::addColumn<int>("shape");
         for (int i = 0; i < signOutShapes().size(); ++i)

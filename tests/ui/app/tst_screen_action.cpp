@@ -173,17 +173,26 @@ private slots:
     }
 
     // A write whose outcome is unknown may have gone through: its dialog never says "操作失败",
-    // whether the screen reloaded after it or not.
+    // whether the screen reloaded after it or not. One that never left failed: "操作失败", with
+    // its words that nothing was changed, and no reload.
     void unknownOutcomeHasItsOwnHeading_data() {
         QTest::addColumn<bool>("reloads");
+        QTest::addColumn<bool>("neverLeft");
+        QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("without a reload") << false << ApiError::outcomeUnknown().message;
-        QTest::newRow("reloaded") << true << unknownOutcomeReloadedText();
+        const QString unknown = QStringLiteral("操作结果未知");
+        QTest::newRow("without a reload") << false << false << unknown << ApiError::outcomeUnknown().message;
+        QTest::newRow("reloaded") << true << false << unknown << unknownOutcomeReloadedText();
+        const ApiError notSent = ApiError::notSent(QStringLiteral("在限定时间内未能连接到服务器"));
+        QTest::newRow("never left") << true << true << QStringLiteral("操作失败") << notSent.message;
     }
     void unknownOutcomeHasItsOwnHeading() {
         QFETCH(bool, reloads);
+        QFETCH(bool, neverLeft);
+        QFETCH(QString, heading);
         QFETCH(QString, shown);
-        _failure = std::make_exception_ptr(ApiError::outcomeUnknown());
+        _failure = std::make_exception_ptr(neverLeft ? ApiError::notSent(QStringLiteral("在限定时间内未能连接到服务器"))
+                                                     : ApiError::outcomeUnknown());
         ScreenActionOptions options = _options(FailureDisplay::errorDialog);
         if (reloads)
             options.reloadAfterUnknownOutcome = []() -> QCoro::Task<> { co_return; };
@@ -193,7 +202,7 @@ private slots:
         QTRY_COMPARE(_busy, (QList<bool>{true, false}));
         ErrorDialog *shownDialog = visibleErrorDialog();
         QVERIFY(shownDialog);
-        QCOMPARE(shownDialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("操作结果未知"));
+        QCOMPARE(shownDialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), heading);
         QCOMPARE(shownDialog->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(), shown);
     }
 

@@ -3,7 +3,12 @@
 // offscreen platform's 800x600. No text cut, nothing outside its parent, no English from Qt.
 // (scripts/gallery.sh walks the same screens at three sizes and writes their pictures.)
 #include "look_check.h"
+#include "look_check_parts.h"
 #include "screen_tour.h"
+#include "test_support.h"
+
+#include "models/app_style.h"
+#include "services/app_style_service.h"
 
 #include "styling/drop_down_placement.h"
 #include "styling/focus_ring_style.h"
@@ -15,7 +20,13 @@
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/toggle_switch.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QListView>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QFrame>
 #include <QLayout>
 #include <QDialog>
@@ -31,6 +42,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -47,6 +59,137 @@ struct FocusTaker : QObject {
     QPointer<QWidget> to;
     int took = 0;
 };
+
+// A row painted by a delegate of its own, as every card list paints its rows: no label holds its
+// texts, only the model does.
+struct CardPainter : QStyledItemDelegate {
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        painter->drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter, index.data().toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, 32}; }
+};
+
+// One fault planted on a small window, the rule that finds it, and its mending. `plant` builds
+// the fault on `window` and returns the widget it is about; `mend` takes the fault away.
+struct PlantedFault {
+    const char *rule;
+    // What the rule's line says, besides the widget's name.
+    const char *says;
+    std::function<QWidget *(QWidget *window)> plant;
+    std::function<void(QWidget *planted)> mend;
+};
+
+// Planted widgets take no focus: the focus check would name them for its own reasons.
+template <typename W>
+W *planted(W *w, const char *name) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setFocusPolicy(Qt::NoFocus);
+    if (QWidget *parent = w->parentWidget(); parent && parent->isWindow() && parent->layout())
+        parent->layout()->addWidget(w);
+    return w;
+}
+
+const QList<PlantedFault> &plantedFaults() {
+    static const QList<PlantedFault> faults = {
+        {"comboText", "drop-down's chosen text cut",
+         [](QWidget *window) {
+             auto *combo = planted(new QComboBox(window), "supplierFilter");
+             combo->addItem(QStringLiteral("绿源种业有限公司（城东门店）"));
+             combo->setFixedWidth(90);
+             return combo;
+         },
+         [](QWidget *w) { w->setFixedWidth(380); }},
+        {"checkText", "check box text cut",
+         [](QWidget *window) {
+             auto *box = planted(new QCheckBox(QStringLiteral("显示在线设备提示"), window), "presenceBox");
+             box->setFixedWidth(40);
+             return box;
+         },
+         [](QWidget *w) { w->setFixedWidth(300); }},
+        {"headerText", "table heading cut",
+         [](QWidget *window) {
+             auto *table = planted(new QTableWidget(2, 2, window), "statementTable");
+             table->setHorizontalHeaderLabels({QStringLiteral("经办人姓名"), QStringLiteral("金额")});
+             table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+             table->horizontalHeader()->resizeSection(0, 24);
+             table->setFixedHeight(120);
+             return table;
+         },
+         [](QWidget *w) { static_cast<QTableWidget *>(w)->horizontalHeader()->resizeSection(0, 200); }},
+        {"contrast", "a contrast of",
+         [](QWidget *window) {
+             auto *label = planted(new QLabel(QStringLiteral("暂无备份"), window), "emptyTitle");
+             label->setStyleSheet(QStringLiteral("color: #F5F5F5;"));
+             return label;
+         },
+         [](QWidget *w) { w->setStyleSheet(QStringLiteral("color: #616161;")); }},
+        {"handPlaced", "laid over",
+         [](QWidget *window) {
+             auto *canvas = planted(new QWidget(window), "chipCanvas");
+             canvas->setFixedSize(360, 90);
+             auto *first = planted(new QLabel(QStringLiteral("成员: 3"), canvas), "membersChip");
+             first->setGeometry(10, 10, 90, 24);
+             auto *second = planted(new QLabel(QStringLiteral("在线: 2"), canvas), "onlineChip");
+             second->setGeometry(14, 14, 90, 24);
+             return second;
+         },
+         [](QWidget *w) { w->move(10, 50); }},
+        {"barIconColour", "where the style draws its title bar's icons",
+         [](QWidget *window) {
+             auto *bar = new PageAppBar(QStringLiteral("进账"), window);
+             window->layout()->addWidget(bar);
+             bar->setStyleSheet(QStringLiteral("#appBar { background: #4CAF50; }"));
+             bar->backButton()->setIcon(MaterialIcons::icon("arrow_back", Qt::white, 24));
+             auto *sort = planted(new QToolButton(bar), "sortButton");
+             // Dark enough for 3:1 on the green, yet not the white the material bar's icons are.
+             sort->setIcon(MaterialIcons::icon("sort", QColor(0x42, 0x42, 0x42), 22));
+             bar->addTrailingWidget(sort);
+             return sort;
+         },
+         [](QWidget *w) { static_cast<QToolButton *>(w)->setIcon(MaterialIcons::icon("sort", Qt::white, 22)); }},
+        {"programEnglish", "English text",
+         [](QWidget *window) { return planted(new QLabel(QStringLiteral("Loading..."), window), "loadingText"); },
+         [](QWidget *w) { static_cast<QLabel *>(w)->setText(QStringLiteral("加载中...")); }},
+        {"focusMark", "shows no sign of it",
+         [](QWidget *window) {
+             // A tappable row ("立即备份"), reached by Tab, drawn alike with the focus and without.
+             auto *row = planted(new QFrame(window), "backupNowRow");
+             row->setFocusPolicy(Qt::StrongFocus);
+             row->setFixedHeight(48);
+             row->setStyleSheet(QStringLiteral("QFrame { border: 2px solid transparent; background: white; }"));
+             return row;
+         },
+         [](QWidget *w) {
+             w->setStyleSheet(QStringLiteral("QFrame { border: 2px solid transparent; background: white; }"
+                                             "QFrame:focus { border-color: #28A745; }"));
+         }},
+        {"delegateText", "a row paints English",
+         [](QWidget *window) {
+             auto *list = planted(new QListView(window), "backupList");
+             auto *model = new QStandardItemModel(list);
+             model->appendRow(new QStandardItem(QStringLiteral("今天 10:24")));
+             model->appendRow(new QStandardItem(QStringLiteral("Loading...")));
+             list->setModel(model);
+             list->setItemDelegate(new CardPainter(list));
+             list->setFixedHeight(120);
+             return list;
+         },
+         [](QWidget *w) {
+             auto *model = static_cast<QStandardItemModel *>(static_cast<QListView *>(w)->model());
+             model->item(1)->setText(QStringLiteral("加载中..."));
+         }},
+    };
+    return faults;
+}
+
+// Leaves one rule of the look check out while it lives.
+struct RuleLeftOut {
+    explicit RuleLeftOut(const char *rule) : rule(QString::fromLatin1(rule)) { LookCheckParts::setRuleOff(this->rule, true); }
+    ~RuleLeftOut() { LookCheckParts::setRuleOff(rule, false); }
+    QString rule;
+};
+
 } // namespace
 
 class TstScreenLook : public QObject {
@@ -54,6 +197,10 @@ class TstScreenLook : public QObject {
 private slots:
     // The check itself: each kind of fault on a small window of its own, and what is not one.
     void checkFindsWhatAUserSees();
+    // Each rule and its planted fault: left out, the fault goes unseen; in, it is found; mended,
+    // nothing is.
+    void everyRuleFindsItsPlantedFault_data();
+    void everyRuleFindsItsPlantedFault();
     void checkFindsListsElisionAndFocusFaults();
     // After the one above: this one installs the application's placement of lists.
     void checkFindsListsOverAnswersWithoutEdgesAndWindowsOffScreen();
@@ -96,15 +243,62 @@ void TstScreenLook::checkFindsWhatAUserSees() {
     QVERIFY2(faults.contains(QStringLiteral("text view cut")), qPrintable(faults));
     QVERIFY2(faults.contains(QStringLiteral("covered by the scroll bar")), qPrintable(faults));
 
-    // The same widgets with room enough: nothing to report.
+    // The same widgets with room enough, and clear of one another: nothing to report.
     cut->setGeometry(0, 0, 290, 30);
-    outside->setGeometry(180, 150, 100, 40);
+    outside->setGeometry(0, 130, 100, 40);
     english->setText(QStringLiteral("取消"));
-    view->setGeometry(150, 0, 140, 200);
+    view->setGeometry(150, 40, 140, 200);
     counter->move(10, 30);
     view->setFixedHeight(qCeil(view->document()->size().height()) + 2 * view->frameWidth());
-    window.resize(300, qMax(270, view->height()));
+    window.resize(300, qMax(270, view->y() + view->height()));
     QTRY_VERIFY2(LookCheck::faults(&window).isEmpty(), qPrintable(LookCheck::faults(&window).join(QLatin1Char('\n'))));
+}
+
+void TstScreenLook::everyRuleFindsItsPlantedFault_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < plantedFaults().size(); ++i)
+        QTest::newRow(plantedFaults().at(i).rule) << i;
+}
+
+void TstScreenLook::everyRuleFindsItsPlantedFault() {
+    QFETCH(int, index);
+    const PlantedFault &fault = plantedFaults().at(index);
+    // The title bar's icons take the colour of the material style's bar: white.
+    const AppStyle style = AppStyleService::instance().currentStyle();
+    await(AppStyleService::instance().setStyle(AppStyle::material));
+    const auto restoreStyle = qScopeGuard([style] { await(AppStyleService::instance().setStyle(style)); });
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("plantedWindow"));
+    window.setAutoFillBackground(true);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    auto *column = new QVBoxLayout(&window);
+    QWidget *plantedOn = fault.plant(&window);
+    column->addStretch(1);
+    window.resize(420, 260);
+    window.show();
+    // Active: only the active window's controls take the focus the focus check gives them.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString name = plantedOn->objectName();
+    const auto found = [&] {
+        QStringList lines;
+        for (const QString &line : LookCheck::faults(&window))
+            if (line.contains(name))
+                lines << line;
+        return lines;
+    };
+
+    {
+        const RuleLeftOut off(fault.rule);
+        QVERIFY2(found().isEmpty(), qPrintable(QStringLiteral("found without its rule:\n") + found().join(QLatin1Char('\n'))));
+    }
+    QTRY_VERIFY2(!found().isEmpty(), qPrintable(LookCheck::faults(&window).join(QLatin1Char('\n'))));
+    QVERIFY2(found().join(QLatin1Char('\n')).contains(QString::fromLatin1(fault.says)), qPrintable(found().join(QLatin1Char('\n'))));
+
+    fault.mend(plantedOn);
+    QTRY_VERIFY2(found().isEmpty(), qPrintable(found().join(QLatin1Char('\n'))));
 }
 
 // A list over its dialog's "保存" and "取消" without an edge, and a window larger than the

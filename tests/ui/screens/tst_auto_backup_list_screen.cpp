@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -211,8 +212,8 @@ private slots:
         QTRY_COMPARE(screen->backups().size(), qsizetype(1));
     }
 
-    // Owner and admin restore; anyone else, and a role that cannot be read, see a grey button
-    // with the reason as its tooltip; deleting and comparing stay open to all.
+    // Owner and admin restore; anyone else sees a grey button with the refusal as its tooltip,
+    // and a role that cannot be read one that says why; deleting and comparing stay open to all.
     void theRoleDecidesTheRestoreButton_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("allowed");
@@ -257,14 +258,20 @@ private slots:
         QVERIFY(buttons.at(0).enabled && buttons.at(1).enabled);
         QCOMPARE(buttons.at(2).enabled, allowed);
         QCOMPARE(buttons.at(1).toolTip, QStringLiteral("删除"));
-        QCOMPARE(buttons.at(2).toolTip, allowed ? QStringLiteral("恢复") : QStringLiteral("只有拥有者和管理员可以恢复备份"));
+        // An unread role is no refusal.
+        const bool unread = setup == "local offline" || setup == "members refused";
+        const QString off = !unread ? QStringLiteral("只有拥有者和管理员可以恢复备份")
+                            : setup == "members refused" ? QStringLiteral("无法确认恢复权限: 出错了")
+                                                         : buttons.at(2).toolTip;
+        QVERIFY2(!unread || off.startsWith(QStringLiteral("无法确认恢复权限: ")), qPrintable(off));
+        QCOMPARE(buttons.at(2).toolTip, allowed ? QStringLiteral("恢复") : off);
         // The tooltip the user sees over the grey button.
         const QRect restore = buttonAt(screen, file, BackupCardDelegate::restoreButton);
         QHelpEvent help(QEvent::ToolTip, restore.center(), screen->listView()->viewport()->mapToGlobal(restore.center()));
         QApplication::sendEvent(screen->listView()->viewport(), &help);
         if (!allowed) {
             QTRY_VERIFY(QToolTip::isVisible());
-            QCOMPARE(QToolTip::text(), QStringLiteral("只有拥有者和管理员可以恢复备份"));
+            QCOMPARE(QToolTip::text(), off);
             // A press on the grey button starts nothing.
             click(screen, file, BackupCardDelegate::restoreButton);
             QCoreApplication::processEvents();
@@ -463,14 +470,46 @@ private slots:
         QTRY_COMPARE(screen->backups().size(), qsizetype(1));
     }
 
-    // The open list follows a timed run that wrote a file.
-    void theListFollowsTimedRuns() {
+    // The open list follows a timed run that wrote a file, in place: no loading state, the
+    // cards in sight and the keyboard's card stay where they were, the list keeps the focus.
+    void theListFollowsTimedRunsInPlace() {
         localWorkspace();
+        Preferences::instance().setInt(currentKey().preferenceKey(QStringLiteral("auto_backup_max_count")), 50);
+        for (int i = 1; i <= 30; ++i)
+            backup(QStringLiteral("auto_backup_门市_%1.json").arg(i, 2, 10, QLatin1Char('0')), kNow.addSecs(-3600 * i));
         AutoBackupListScreen *screen = open();
-        QCOMPARE(screen->backups().size(), qsizetype(0));
+        QCOMPARE(screen->backups().size(), qsizetype(30));
+        QListView *list = screen->listView();
+        QScrollBar *bar = list->verticalScrollBar();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        const QModelIndex chosen = screen->model()->rowOfPath(_f.folder->filePath(QStringLiteral("auto_backup_门市_12.json")));
+        list->setCurrentIndex(chosen);
+        list->scrollTo(chosen, QAbstractItemView::PositionAtCenter);
+        QTRY_VERIFY(bar->value() > 0);
+        const auto inSight = [&] {
+            QStringList names;
+            for (int y = 0; y < list->viewport()->height(); y += 20)
+                if (const QString name = list->indexAt(QPoint(10, y)).data(BackupListModel::FileNameRole).toString();
+                    !name.isEmpty() && !names.contains(name))
+                    names << name + QLatin1Char('@') + QString::number(list->visualRect(list->indexAt(QPoint(10, y))).top());
+            return names;
+        };
+        const QStringList before = inSight();
+        QVERIFY(!before.isEmpty());
+        bool loadingShown = false;
+        connect(screen, &AutoBackupListScreen::stateChanged, this, [&] { loadingShown |= screen->isLoading(); });
+        QSignalSpy ends(&AutoBackupService::instance(), &AutoBackupService::runFinished);
+
         await(AutoBackupService::instance().startAutoBackup(15));
         _f.timers->fire();
-        QTRY_COMPARE(screen->backups().size(), qsizetype(1));
+        QTRY_COMPARE(ends.count(), 1);
+        QTRY_COMPARE(screen->backups().size(), qsizetype(31));
+        QVERIFY(!loadingShown);
+        QCOMPARE(inSight(), before);
+        QCOMPARE(list->currentIndex().data(BackupListModel::FileNameRole).toString(), QStringLiteral("auto_backup_门市_12.json"));
+        QVERIFY(list->hasFocus());
+        QVERIFY(list->isVisible());
         await(AutoBackupService::instance().stopAutoBackup());
     }
 
@@ -614,11 +653,11 @@ private slots:
         QTRY_COMPARE(snackBar(), QStringLiteral("删除成功"));
         QTRY_COMPARE(rowTexts(screen->model()), (QStringList{"[今天 共 1 个备份]", "auto_backup_门市_2.json"}));
         QVERIFY(!QFile::exists(gone) && QFile::exists(keep));
-        // A file already gone is refused.
+        // A file already gone is refused, saying why.
         QFile::remove(keep);
         click(screen, QStringLiteral("auto_backup_门市_2.json"), BackupCardDelegate::deleteButton);
         QTest::mouseClick(confirmation()->findChild<QPushButton *>("confirmButton"), Qt::LeftButton);
-        QTRY_COMPARE(snackBar(), QStringLiteral("删除失败"));
+        QTRY_COMPARE(snackBar(), QStringLiteral("删除失败：备份文件不存在"));
     }
 
     // Five listed, one of which the service refuses meanwhile: four deleted, one left.

@@ -1,7 +1,7 @@
 // The backup settings screen: a workspace never configured, the switches with their service
 // calls and snack bars, the interval wheel, the slider, the manual backup, the countdown over
-// the injected clock, the list's count on return, a failing preference write, and closing the
-// screen while the countdown runs.
+// the injected clock, the list's count on return, a failing preference write, closing the
+// screen while the countdown runs, and timed runs that leave the scroll and the focus alone.
 
 #include "feedback/snack_bar.h"
 #include "backup_screen_fixture.h"
@@ -22,6 +22,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
@@ -329,6 +333,71 @@ private slots:
         _f.timers->fire();
         QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 2 个备份"));
         QTRY_COMPARE(label(screen, "lastBackupLabel"), QStringLiteral("刚刚"));
+        await(AutoBackupService::instance().stopAutoBackup());
+    }
+
+    // A timed run puts its figures in place: the page never passes through its loading state,
+    // and the scroll position and the focused control stay where the user had them; a timed run
+    // that fails says so and leaves the page drawn whole, nothing blank.
+    void aTimedRunKeepsTheScrollAndTheFocus() {
+        localWorkspace();
+        Preferences::instance().setBool("auto_backup_enabled" + workspaceSuffix(), true);
+        AutoBackupScreen *screen = open();
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 0 个备份"));
+        screen->countdownTimer()->stop();
+        _shell->window->resize(800, 480);
+        auto *scroll = screen->findChild<QScrollArea *>("scrollArea");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        auto *slider = screen->findChild<QSlider *>("maxCountSlider");
+        scroll->ensureWidgetVisible(slider);
+        slider->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(slider->hasFocus());
+        const int position = scroll->verticalScrollBar()->value();
+        QVERIFY(position > 0);
+        bool loadingShown = false;
+        connect(screen, &AutoBackupScreen::stateChanged, this, [&] { loadingShown |= screen->isLoading(); });
+        QSignalSpy ends(&AutoBackupService::instance(), &AutoBackupService::runFinished);
+
+        await(AutoBackupService::instance().startAutoBackup(15));
+        _f.timers->fire();
+        QTRY_COMPARE(ends.count(), 1);
+        QCOMPARE(ends.takeFirst().at(0).value<AutoBackupService::RunOutcome>().kind, AutoBackupService::RunOutcome::Kind::written);
+        QTRY_COMPARE(listSubtitle(screen), QStringLiteral("当前有 1 个备份"));
+        QCOMPARE(label(screen, "lastBackupLabel"), QStringLiteral("刚刚"));
+        QVERIFY(!loadingShown);
+        QCOMPARE(scroll->verticalScrollBar()->value(), position);
+        QVERIFY(slider->hasFocus());
+
+        // The next timed run cannot read the workspace's record.
+        awaitBackupIdle();
+        execNow(QStringLiteral("DELETE FROM workspaces WHERE id = 12"));
+        QTRY_COMPARE(_f.timers->active().size(), qsizetype(1));
+        _f.timers->fire();
+        QTRY_COMPARE(ends.count(), 1);
+        QCOMPARE(ends.takeFirst().at(0).value<AutoBackupService::RunOutcome>().kind, AutoBackupService::RunOutcome::Kind::failed);
+        auto *problem = screen->findChild<QLabel *>("autoBackupProblem");
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("自动备份未能执行：无法获取 Workspace 信息"));
+        QTRY_VERIFY(screen->findChild<QPushButton *>("backupCountRetry")->isVisible());
+        QVERIFY(!loadingShown);
+        QCOMPARE(scroll->verticalScrollBar()->value(), position);
+        QVERIFY(slider->hasFocus());
+        QVERIFY(scroll->isVisible() && slider->isVisible());
+        // What the window shows, as drawn on its backing store: the lower half of the page holds
+        // the cards' text and controls, not a blank.
+        QWidget *viewport = scroll->viewport();
+        const QRect lowerHalf(viewport->mapTo(_shell->window.get(), QPoint(0, viewport->height() / 2)),
+                              QSize(viewport->width(), viewport->height() / 2));
+        const auto coloursShown = [&] {
+            const QImage shown = _shell->window->windowHandle()->screen()->grabWindow(_shell->window->winId()).toImage();
+            QSet<QRgb> colours;
+            const QImage part = shown.copy(QRect(lowerHalf.topLeft() * shown.devicePixelRatio(), lowerHalf.size() * shown.devicePixelRatio()));
+            for (int y = 0; y < part.height(); y += 2)
+                for (int x = 0; x < part.width(); x += 2)
+                    colours.insert(part.pixel(x, y));
+            return colours.size();
+        };
+        QTRY_VERIFY2(coloursShown() > 8, qPrintable(QString::number(coloursShown())));
         await(AutoBackupService::instance().stopAutoBackup());
     }
 

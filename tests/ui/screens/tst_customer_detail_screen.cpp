@@ -115,9 +115,9 @@ private slots:
             QTest::newRow(m + " all kinds")
                 << mode << "all" << QStringList{"+¥1000.00", "-¥100.00", "-¥500.00", "+¥50.00", "¥20.00", "+¥430.00"} << red;
             QTest::newRow(m + " negative balance")
-                << mode << "owing" << QStringList{"+¥0.00", "¥0.00", "-¥12.50", "+¥0.00", "¥0.00", "-¥12.50"} << green;
+                << mode << "owing" << QStringList{"+¥0.00", "-¥0.00", "-¥12.50", "+¥0.00", "¥0.00", "-¥12.50"} << green;
             QTest::newRow(m + " no dealings")
-                << mode << "none" << QStringList{"+¥0.00", "¥0.00", "¥0.00", "+¥0.00", "¥0.00", "+¥0.00"} << red;
+                << mode << "none" << QStringList{"+¥0.00", "-¥0.00", "-¥0.00", "+¥0.00", "¥0.00", "+¥0.00"} << red;
         }
     }
     void figuresAndBalance() {

@@ -176,7 +176,7 @@ private slots:
                  QStringLiteral("emptyState"));
         QCOMPARE(hint->text(), QStringLiteral("该客户还没有购买或退货记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
-                 (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "¥0.00", "+¥0.00"}));
+                 (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "-¥0.00", "+¥0.00"}));
         QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,0,,0.00,\r\n")));
         auto *products = screen->findChild<QComboBox *>(QStringLiteral("productFilter"));
         QCOMPARE(products->count(), 2);

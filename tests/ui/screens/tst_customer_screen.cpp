@@ -481,9 +481,14 @@ void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
         _ws->changeAsOtherMember(QStringLiteral("customers"), id, QStringLiteral("name = '张三丰'"), Json{{"name", "张三丰"}});
 
     startWrite(screen, write.endsWith(QStringLiteral("edit")) ? QByteArray("PUT") : QByteArray("DELETE"));
-    expectRefused(_fixture.window.get(), deleted ? QStringLiteral("该客户已被其他成员删除，列表已重新加载")
-                                                 : QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再") +
-                                                       (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除")));
+    const QString told = deleted ? QStringLiteral("该客户已被其他成员删除，列表已重新加载")
+                                 : QStringLiteral("该客户已被其他人修改，已重新加载，请核对后再") +
+                                       (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除"));
+    // An edit whose form opens again says why there, not in a dialog beneath it.
+    if (write == QStringLiteral("changed/edit"))
+        QTRY_COMPARE(script->dialogShown.size(), 2);
+    else
+        expectRefused(_fixture.window.get(), told);
     waitLoaded(screen, 2);
     QVERIFY(script->keptOpen.isEmpty()); // the form over the stale customer closed
     QCOMPARE(shownNames(screen), deleted ? QStringList() : QStringList{"张三丰"});
@@ -500,6 +505,8 @@ void TstCustomerScreen::anotherMembersWriteReloadsAndCloses() {
     QCOMPARE(JsonUtils::dump(shown["name"]), QStringLiteral(R"("张三丰")"));
     QCOMPARE(JsonUtils::dump(shown["note"]), QStringLiteral(R"("A 的备注")"));
     QCOMPARE(JsonUtils::dump(shown[PartyDialog::kRestoredKey]), QStringLiteral(R"(["note"])"));
+    QCOMPARE(JsonUtils::optString(shown, {PartyDialog::kRefusalKey}), std::optional<QString>(told));
+    QVERIFY(!shownTopLevel<ErrorDialog>());
 }
 
 void TstCustomerScreen::tint_data() {

@@ -218,6 +218,42 @@ private slots:
         QVERIFY(screen->snapshot()._systemData().has_value());
     }
 
+    // The conversation could not be read: the screen says why with "重试"; "清空对话" asks
+    // nothing, clears nothing and says so; read again, the conversation shows and clears.
+    void clearingAnUnreadConversation() {
+        FAKE_SERVER_ONLY(*_ws, "scripts a failing read of the conversation");
+        storeConversation(conversation({message("user", QStringLiteral("旧问题")), message("assistant", QStringLiteral("旧回答"))}));
+        const QString path = QStringLiteral("/api/workspaces/%1/chat-history").arg(_ws->workspaceId());
+        _ws->server().script("GET", path, FakeReply::error(500, QStringLiteral("坏了")), -1);
+        auto screen = open();
+        auto *bar = screen->findChild<LoadFailureBar *>();
+        QTRY_VERIFY(bar->isVisibleTo(screen.get()));
+        QVERIFY2(bar->textLabel()->text().startsWith(QStringLiteral("从服务器加载问答记录失败: 坏了")), qPrintable(bar->textLabel()->text()));
+        const QString before = screen->store()._messages().storedForm();
+
+        _ws->server().clearRequests();
+        QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
+        QTRY_COMPARE(snack(screen.get()), QStringLiteral("对话记录未能读取，未清空。请点击“重试”重新读取后再清空。"));
+        QVERIFY(!screen->findChild<ClearChatDialog *>());
+        QCOMPARE(screen->store()._messages().storedForm(), before);
+        QCOMPARE(_ws->server().requestsTo("DELETE", path).size(), 0);
+        QVERIFY(bar->isVisibleTo(screen.get()));
+        SnackBar::current(screen.get())->dismiss();
+
+        _ws->server().clearScripts();
+        QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(!bar->isVisibleTo(screen.get()));
+        QTRY_COMPARE(screen->store()._messages().rowCount(), 2);
+        QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
+        ClearChatDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<ClearChatDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
+        QTRY_COMPARE(snack(screen.get()), QStringLiteral("对话记录已清空"));
+        QCOMPARE(screen->store()._messages().rowCount(), 1);
+        QCOMPARE(_ws->server().requestsTo("DELETE", path).size(), 1);
+    }
+
     // Clearing while an answer streams: the welcome message only, the answer no longer shows.
     void clearingWhileAnswering() {
         auto screen = open();

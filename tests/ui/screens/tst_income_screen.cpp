@@ -7,6 +7,7 @@
 #include "screens/income/income_screen.h"
 #include "test_support.h"
 #include "widgets/page_app_bar.h"
+#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,7 +124,8 @@ void TstIncomeScreen::routeTextsAndLoads() {
         const QList<FakeRequest> incomes = _ws->server().requestsTo("GET", QStringLiteral("/api/income"));
         QCOMPARE(incomes.size(), 1);
         QCOMPARE(incomes.first().queryValue("page"), QStringLiteral("1"));
-        QCOMPARE(incomes.first().queryValue("page_size"), QStringLiteral("10000"));
+        // One small first page holds the one record: no large page follows.
+        QCOMPARE(incomes.first().queryValue("page_size"), QString::number(kServerFirstPageSize));
         for (const char *key : {"customer_id", "start_date", "end_date"})
             QVERIFY2(incomes.first().queryValue(QString::fromLatin1(key)).isNull(), key);
         for (const char *path : {"/api/customers/all", "/api/employees/all", "/api/notifications"})
@@ -488,7 +490,12 @@ void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
     const QString told = deleted ? QStringLiteral("这条进账记录已被其他成员删除，列表已重新加载")
                                  : QStringLiteral("这条进账记录已被其他人修改，已重新加载，请核对后再") +
                                        (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除"));
-    QTRY_COMPARE(_dialogs.errors, QStringList({told}));
+    // An edit whose form opens again says why there, not in a dialog beneath it.
+    const bool reopens = write == QStringLiteral("changed/edit");
+    if (reopens)
+        QTRY_COMPARE(_dialogs.moneyRecords.size(), 2);
+    else
+        QTRY_COMPARE(_dialogs.errors, QStringList({told}));
     _host->waitLoadings(loadings, 1);
     QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed
     if (deleted) {
@@ -507,6 +514,8 @@ void TstIncomeScreen::anotherMembersWriteReloadsAndCloses() {
     QVERIFY(_dialogs.moneyEntries.last());
     QCOMPARE(JsonUtils::dump(_dialogs.moneyEntries.last()->entered["note"]), QStringLiteral("\"A 的备注\""));
     QCOMPARE(_dialogs.moneyEntries.last()->before.amount, 100.0);
+    QCOMPARE(_dialogs.moneyEntries.last()->refusal, told);
+    QVERIFY(_dialogs.errors.isEmpty());
 }
 
 void TstIncomeScreen::successSnackBeforeTheReload() {
@@ -595,7 +604,11 @@ void TstIncomeScreen::tenThousandFiveHundredRecords() {
     for (int i = 11; i <= 10500; ++i)
         addIncome(incomeFields(i % 2 ? 10 : -10, 0, i % 1000 + 1, i % 1000 + 1), i);
     reloadWithNoWidgetPerRow(*_host, QStringLiteral("共 10500 条记录"), widgetsForTen);
-    QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/income")).last().queryValue("page"), QStringLiteral("2"));
+    // Past the first page: page 2 of the large pages was read.
+    QStringList pages;
+    for (const FakeRequest &r : _ws->server().requestsTo("GET", QStringLiteral("/api/income")))
+        pages << r.queryValue("page") + QLatin1Char('/') + r.queryValue("page_size");
+    QVERIFY2(pages.contains(QStringLiteral("2/10000")), qPrintable(pages.join(QLatin1Char(' '))));
     _host->search(QStringLiteral("-10.0"));
     QCOMPARE(_host->shownCount(), 5250);
     QCOMPARE(_host->screen->findChildren<QWidget *>().size(), widgetsForTen);

@@ -324,24 +324,36 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("unreachable"); // every address refuses the connection
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << 401 << QByteArray(R"({"success":false,"message":"x"})") << false
+        QTest::newRow("wrong password") << 401 << QByteArray(R"({"success":false,"message":"x"})") << false << false
                                         << "用户名或密码错误";
-        QTest::newRow("time-out") << 0 << QByteArray() << true
+        QTest::newRow("time-out") << 0 << QByteArray() << true << false
                                   << "连接超时，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 网络连接是否正常";
         QTest::newRow("server's message") << 403 << QByteArray(R"({"success":false,"message":"账户已停用"})") << false
-                                          << "账户已停用";
+                                          << false << "账户已停用";
+        // The advice, then the cause: no address answered.
+        QTest::newRow("no address answers")
+            << 0 << QByteArray() << false << true
+            << "网络连接失败，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 防火墙是否阻止连接\n"
+               "登录失败：服务器地址不可达";
     }
     void signInFailures() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, silent);
+        QFETCH(bool, unreachable);
         QFETCH(QString, message);
         _server->script("POST", QStringLiteral("/api/auth/login"),
                         silent ? FakeReply::silence() : FakeReply::raw(status, body, "application/json"));
         if (silent)
             shortenRequestLimits();
-        open(silent ? silentServerTimings() : fastTimings());
+        LoginScreen::Timings timings = silent ? silentServerTimings() : fastTimings();
+        if (unreachable) {
+            setAddresses(closedPortUrl(), closedPortUrl(), closedPortUrl());
+            timings.guideDelay = 1h; // no connection-failed dialog over the form
+        }
+        open(timings);
         fill(QStringLiteral("alice"), QStringLiteral("wrong"));
         submit();
         QTRY_VERIFY(!_screen->isBusy());

@@ -102,7 +102,8 @@ private slots:
     }
 
     // "显示在线设备提示" off hides the personal center's badge before the server answers; a
-    // refused save brings both back with "保存设置失败". The loaded toggles are not read again.
+    // refused save brings both back with "保存设置失败" and the server's reason. The loaded
+    // toggles are not read again.
     void devicesBadgeFollowsTheSwitch() {
         _fixture.shell = std::make_unique<StubShell>(stubRoutes(), QStringLiteral("/home"));
         auto *center = new PersonalCenterScreen();
@@ -128,7 +129,7 @@ private slots:
         QTest::mouseClick(devices, Qt::LeftButton);
         QVERIFY(!devices->isChecked());
         QVERIFY(badge->isHidden());
-        QTRY_COMPARE(snackText(window()), QStringLiteral("保存设置失败"));
+        QTRY_COMPARE(snackText(window()), QStringLiteral("保存设置失败: 设置无效"));
         QVERIFY(devices->isChecked());
         QVERIFY(!badge->isHidden());
     }

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(none->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该产品还没有任何交易记录\n可在采购、销售或退货页面添加记录"));
         QCOMPARE(figureTexts(none->summaryStrip()), (QStringList{"30 袋", "0", "+0 袋", "+0 袋", "+0 袋", "+0 袋", "+¥0.00",
-                                                                 "+¥0.00", "¥0.00", "+¥0.00"}));
+                                                                 "+¥0.00", "-¥0.00", "+¥0.00"}));
         QCOMPARE(none->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
         // A supplier id of 0 is no supplier: no header name, no export line.
         QCOMPARE(none->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("尿素 (袋)"));

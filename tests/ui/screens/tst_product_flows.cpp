@@ -51,9 +51,11 @@ ProductScreen::Openers scripted(std::shared_ptr<DialogScript> script) {
     ProductScreen::Openers openers = ProductScreen::defaultOpeners();
     auto realDialog = openers.productDialog;
     openers.productDialog = [script, realDialog](QWidget *context, std::optional<Product> product,
-                                                 QList<Supplier> suppliers, RecordSave save) {
+                                                 QList<Supplier> suppliers, RecordSave save,
+                                                 SupplierListRead readSuppliers) {
         if (!script->scriptProductDialog)
-            return realDialog(context, std::move(product), std::move(suppliers), std::move(save));
+            return realDialog(context, std::move(product), std::move(suppliers), std::move(save),
+                              std::move(readSuppliers));
         return answerThroughSave(&script->productResults, std::move(save), &script->keptOpen);
     };
     openers.list.showError = [script](QWidget *, QString message) { script->errors << message; };

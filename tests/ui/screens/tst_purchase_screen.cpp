@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "widget_events.h"
 #include "widgets/page_app_bar.h"
+#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,7 +98,8 @@ void TstPurchaseScreen::routeTextsAndLoading() {
         const QList<FakeRequest> purchases = _ws->server().requestsTo("GET", QStringLiteral("/api/purchases"));
         QCOMPARE(purchases.size(), 1);
         QCOMPARE(purchases.first().queryValue("page"), QStringLiteral("1"));
-        QCOMPARE(purchases.first().queryValue("page_size"), QStringLiteral("10000"));
+        // One small first page holds the one record: no large page follows.
+        QCOMPARE(purchases.first().queryValue("page_size"), QString::number(kServerFirstPageSize));
         for (const char *path : {"/api/products", "/api/suppliers/all", "/api/notifications"})
             QCOMPARE(_ws->server().requestsTo("GET", QString::fromLatin1(path)).size(), 1);
         QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/customers/all")).size(), 0);

@@ -10,6 +10,7 @@
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"
 #include "widgets/page_app_bar.h"
+#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -97,7 +98,8 @@ void TstRemittanceScreen::cardsSearchAndLoads() {
     if (fake) {
         const QList<FakeRequest> records = _ws->server().requestsTo("GET", QStringLiteral("/api/remittance"));
         QCOMPARE(records.size(), 1);
-        QCOMPARE(records.first().queryValue("page_size"), QStringLiteral("10000"));
+        // One small first page holds the one record: no large page follows.
+        QCOMPARE(records.first().queryValue("page_size"), QString::number(kServerFirstPageSize));
         for (const char *path : {"/api/suppliers/all", "/api/employees/all", "/api/notifications"})
             QCOMPARE(getsTo(path), 1);
     } else if (_ws->isLocal()) {

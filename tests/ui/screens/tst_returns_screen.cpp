@@ -8,6 +8,7 @@
 #include "test_support.h"
 #include "widget_events.h"
 #include "widgets/page_app_bar.h"
+#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -79,7 +80,8 @@ void TstReturnsScreen::routeTextsAndLoading() {
         const QList<FakeRequest> returns = _ws->server().requestsTo("GET", QStringLiteral("/api/returns"));
         QCOMPARE(returns.size(), 1);
         QCOMPARE(returns.first().queryValue("page"), QStringLiteral("1"));
-        QCOMPARE(returns.first().queryValue("page_size"), QStringLiteral("10000"));
+        // One small first page holds the one record: no large page follows.
+        QCOMPARE(returns.first().queryValue("page_size"), QString::number(kServerFirstPageSize));
         for (const char *path : {"/api/products", "/api/customers/all", "/api/suppliers/all", "/api/notifications"})
             QCOMPARE(_ws->server().requestsTo("GET", QString::fromLatin1(path)).size(), 1);
         QCOMPARE(_host->tint(mine).value<QColor>(), QColor(0xE8, 0xF5, 0xE9));

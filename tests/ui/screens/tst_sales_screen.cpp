@@ -9,8 +9,10 @@
 #include "feedback/screen_action.h"
 #include "models/sale.h"
 #include "record_list_driver.h"
+#include "repositories/server_record_find.h"
 #include "screens/record_list/record_filter_sheet.h"
 #include "screens/sales/sales_screen.h"
+#include "views/records/shown_page_size.h"
 #include "test_support.h"
 #include "widget_events.h"
 #include "widgets/busy_spinner.h"
@@ -139,10 +141,12 @@ void TstSalesScreen::loadsFromTheRoute() {
             const QList<FakeRequest> r = server().requestsTo("GET", QString::fromLatin1(path));
             return r.size() == 1 ? r.first() : FakeRequest();
         };
-        for (const char *path : {"/api/products", "/api/sales"}) {
-            QCOMPARE(only(path).queryValue("page"), QStringLiteral("1"));
-            QCOMPARE(only(path).queryValue("page_size"), QStringLiteral("10000"));
-        }
+        QCOMPARE(only("/api/products").queryValue("page"), QStringLiteral("1"));
+        QCOMPARE(only("/api/products").queryValue("page_size"), QStringLiteral("10000"));
+        // The sales come first in a small page that shows at once; it holds both, so no large
+        // page follows.
+        QCOMPARE(only("/api/sales").queryValue("page"), QStringLiteral("1"));
+        QCOMPARE(only("/api/sales").queryValue("page_size"), QString::number(kServerFirstPageSize));
         QCOMPARE(only("/api/customers/all").method, QByteArray("GET"));
         QCOMPARE(only("/api/suppliers/all").method, QByteArray("GET"));
         const FakeRequest notifications = only("/api/notifications");
@@ -553,13 +557,29 @@ void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     Json noted = saleResult(QStringLiteral("尿素"), 10);
     noted["note"] = "A 的备注";
+    if (_ws->isServer())
+        server().clearRequests();
     writeFromCard(id, write, noted);
     const QString told = deleted ? QStringLiteral("这条销售记录已被其他成员删除，列表已重新加载")
                                  : QStringLiteral("这条销售记录已被其他人修改，已重新加载，请核对后再") +
                                        (write.endsWith(QStringLiteral("edit")) ? QStringLiteral("改") : QStringLiteral("删除"));
-    QTRY_COMPARE(_dialogs.errors, QStringList({told}));
+    // An edit whose form opens again says why there, not in a dialog beneath it.
+    if (write == QStringLiteral("changed/edit"))
+        QTRY_COMPARE(_dialogs.dialogRecords.size(), 2);
+    else
+        QTRY_COMPARE(_dialogs.errors, QStringList({told}));
     _host->waitLoadings(loadings, 1);
     QVERIFY(_dialogs.keptOpen.isEmpty()); // the form over the stale record closed
+    if (_ws->isServer() && write.endsWith(QStringLiteral("delete"))) {
+        // The delete looked for the sale where the list showed it, as an edit does, in a small
+        // page of its own (without that place it would narrow with smaller pages, then read the
+        // whole list), and a deleted sale cost one read of its history.
+        const QStringList searchSizes{QString::number(ServerRecordFind::kNarrowPageSize),
+                                      QString::number(ServerRecordFind::kWholeReadPageSize)};
+        for (const FakeRequest &r : server().requestsTo("GET", QStringLiteral("/api/sales")))
+            QVERIFY2(!searchSizes.contains(r.queryValue(QStringLiteral("page_size"))), qPrintable(r.rawQuery));
+        QCOMPARE(server().requestsTo("GET", QStringLiteral("/api/audit-logs")).size(), deleted ? 1 : 0);
+    }
     QVERIFY(!_host->screen->isSaving());
     if (deleted) {
         QCOMPARE(_host->shownIds(), QList<qint64>({other}));
@@ -577,6 +597,8 @@ void TstSalesScreen::anotherMembersWriteReloadsAndCloses() {
     QVERIFY(_dialogs.dialogEntries.last());
     QCOMPARE(JsonUtils::dump(_dialogs.dialogEntries.last()->entered["note"]), QStringLiteral("\"A 的备注\""));
     QCOMPARE(_dialogs.dialogEntries.last()->before.quantity, 10.0);
+    QCOMPARE(_dialogs.dialogEntries.last()->refusal, told);
+    QVERIFY(_dialogs.errors.isEmpty());
 }
 
 void TstSalesScreen::deleteConfirmationAndDeleteMode() {

@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyTitle"))->text(), QStringLiteral("暂无交易记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("emptyHint"))->text(),
                  QStringLiteral("该供应商还没有任何交易记录\n可在采购或汇款页面添加记录"));
-        QCOMPARE(figureTexts(screen), (QStringList{"+¥0.00", "¥0.00", "¥0.00", "+¥0.00", "+¥0.00"}));
+        QCOMPARE(figureTexts(screen), (QStringList{"+¥0.00", "-¥0.00", "-¥0.00", "+¥0.00", "+¥0.00"}));
         QVERIFY(_balanceLabel(screen)->styleSheet().contains(kRed.name()));
 
         remittance(ws, "2024-05-03", 12.5);

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("该供应商还没有采购记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
-                 (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "¥0.00", "+¥0.00"}));
+                 (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "-¥0.00", "+¥0.00"}));
         QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_采购记录"));
         screen->findChild<QComboBox *>(QStringLiteral("productFilter"))->setCurrentText(QStringLiteral("P"));
         QTRY_VERIFY(!screen->isLoading() && hint->text() == QStringLiteral("该供应商还没有采购 P 的记录"));

@@ -168,6 +168,10 @@ private slots:
         const QString hundred = QString(99, QChar(u'字')) + QString::fromUcs4(U"\U0001F33E");
         QCOMPARE(Screen::_preview(hundred), hundred);
         QCOMPARE(Screen::_preview(hundred + QStringLiteral("多")), hundred + QStringLiteral("..."));
+        // A text of megabytes is read as far as its detail shows: 4 MiB of links that never close
+        // (which the syntax pattern would scan to the end from each bracket) is read at once.
+        const QString brackets = QStringLiteral("[a](").repeated(1024 * 1024);
+        QCOMPARE(Screen::_preview(brackets), QStringLiteral("[a](").repeated(25) + QStringLiteral("..."));
     }
 
     void pagesAndArrows() {

@@ -159,6 +159,30 @@ private slots:
 
     // Three cloud and two local: 全部(5), 云端(3), 本地(2); a local filter with no local workspace
     // shows the empty state although cloud workspaces exist.
+    // Two local workspaces of one name, made on two servers, would look the same: each says its
+    // server. A name no other local workspace has, and a cloud workspace, say none.
+    void sameNamedLocalWorkspacesSayTheirServers() {
+        const auto workspace = [](qint64 id, const QString &name, const char *storage, std::optional<QString> origin) {
+            Workspace w;
+            w.id = id;
+            w.name = name;
+            w.storage_type = QString::fromLatin1(storage);
+            w.serverOrigin = std::move(origin);
+            return w;
+        };
+        WorkspaceCardModel model;
+        model.setWorkspaces({workspace(1, QStringLiteral("门店"), "local", QStringLiteral("http://192.168.1.5:8080")),
+                             workspace(2, QStringLiteral("门店"), "local", QStringLiteral("https://shop.example.com")),
+                             workspace(3, QStringLiteral("门店"), "local", std::nullopt),
+                             workspace(4, QStringLiteral("仓库"), "local", QStringLiteral("http://10.0.0.2:80")),
+                             workspace(5, QStringLiteral("仓库"), "server", std::nullopt)});
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.index(row).data(WorkspaceCardModel::ServerTextRole).toString();
+        QCOMPARE(texts, (QStringList{QStringLiteral("服务器 192.168.1.5:8080"), QStringLiteral("服务器 shop.example.com"),
+                                     QStringLiteral("服务器未知"), QString(), QString()}));
+    }
+
     void filterCycle() {
         f.followSuiteServer();
         for (const char *name : {"云一", "云二", "云三"})

@@ -139,6 +139,7 @@ private slots:
         QTest::newRow("server admin") << "admin" << true;
         QTest::newRow("server editor") << "editor" << false;
         QTest::newRow("server viewer") << "viewer" << false;
+        QTest::newRow("server member list unreadable") << "members unread" << false;
     }
     void theRoleDecidesTheImportEntry() {
         QFETCH(QString, setup);
@@ -147,6 +148,10 @@ private slots:
             localWorkspace(setup == "local other" ? std::optional<qint64>(999) : std::nullopt);
             if (setup == "local offline")
                 ApiService::instance().setBaseUrl(closedPortUrl());
+        } else if (setup == "members unread") {
+            serverWorkspace(QStringLiteral("editor"));
+            _server->server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(_workspaceId),
+                                     FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
         } else {
             serverWorkspace(setup);
         }
@@ -158,7 +163,7 @@ private slots:
         QVERIFY(!refused->isEnabled());
         // A role that could not be read (the server out of reach) is no refusal: it says why,
         // with "重试".
-        const bool unread = setup == "local offline";
+        const bool unread = setup == "local offline" || setup == "members unread";
         const QString why = refused->findChild<QLabel *>("actionSubtitle")->text();
         if (unread)
             QVERIFY2(why.startsWith(QStringLiteral("无法确认导入权限: ")), qPrintable(why));

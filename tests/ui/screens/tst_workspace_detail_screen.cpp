@@ -355,6 +355,20 @@ private slots:
         QCOMPARE(f.navigator->top(), s);
     }
 
+    // A member list that cannot be read is no refusal: the user reads why the check failed.
+    void membersManagementCheckThatFailedSaysWhy() {
+        const qint64 bob = f.addUser(QStringLiteral("bob"));
+        const qint64 id = f.addCloud(QStringLiteral("鲍勃的账本"), bob);
+        f.state().addMember(id, f.userId(), QStringLiteral("admin"));
+        WorkspaceDetailScreen *s = open(id);
+        QVERIFY(shown(s, "manageMembersButton"));
+        f.server().script("GET", QStringLiteral("/api/workspaces/%1/members").arg(id),
+                          FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        QTest::mouseClick(s->findChild<QPushButton *>("manageMembersButton"), Qt::LeftButton);
+        QTRY_COMPARE(f.snackText(), QStringLiteral("检查权限失败: 服务器内部错误"));
+        QCOMPARE(f.navigator->top(), s);
+    }
+
     // Each member load fetches the states twice in a row, then once per tick with one owner
     // check each; a failed fetch keeps the states and the poll; closing stops it.
     void memberStatusPoll() {

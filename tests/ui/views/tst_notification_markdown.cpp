@@ -1,13 +1,17 @@
 // The notification Markdown renderer: segments and chunks, gaps, aligned lines, images loaded
-// from the fake server (held back, missing, too large, refused addresses) and links.
+// from the fake server (held back, missing, too large, refused addresses, a host that trickles)
+// and decoded off the window's thread, and links.
 #include "views/notifications/notification_links.h"
 #include "fake_business_server.h"
+#include "picture_bytes.h"
 #include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
+#include "utils/picture_decoding.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/notification_markdown_image.h"
+#include "widgets/layout_turns.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -18,8 +22,11 @@
 #include <QTextCursor>
 #include <QTcpSocket>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 using Content = NotificationMarkdownContent;
 using Align = Content::_MarkdownAlignment;
@@ -28,14 +35,11 @@ using Chunk = Content::_MarkdownChunk;
 using Image = _NotificationMarkdownImage;
 
 namespace {
-QByteArray png(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+QByteArray png(int w, int h) { return pngOf(w, h); }
+
+bool decodedOffTheWindowThread() {
+    QThread *decoder = PictureDecoding::lastDecodingThread();
+    return decoder && decoder != QCoreApplication::instance()->thread();
 }
 
 QString describe(const QList<Segment> &segments) {
@@ -137,11 +141,41 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QStringList, expected);
         Content view(content, 15, 1.6);
+        QTRY_VERIFY(view.isComplete());
         QCOMPARE(pieces(view), expected);
+    }
+
+    // A long text without a blank line is cut between its lines into bodies of bounded size,
+    // made from its first showing over turns of the event loop, each at the width it is shown
+    // at, none of it lost.
+    void longTextInTurns() {
+        QStringList lines;
+        for (int i = 0; lines.join(QLatin1Char('\n')).size() < 3 * Content::sliceChars; ++i)
+            lines << QStringLiteral("第%1行：本次更新涉及进货、销售与库存三个模块。").arg(i);
+        Content view(lines.join(QLatin1Char('\n')), 15, 1.6);
+        QTRY_VERIFY(!LayoutTurns::instance().isWaiting(&view));
+        QVERIFY(!view.isComplete());
+        QVERIFY(view.findChildren<NotificationMarkdownBody *>().isEmpty());
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(!view.isComplete());
+        QTRY_VERIFY(view.isComplete());
+        const QList<NotificationMarkdownBody *> bodies = view.findChildren<NotificationMarkdownBody *>();
+        QVERIFY(bodies.size() >= 3);
+        QStringList shown;
+        for (NotificationMarkdownBody *body : bodies) {
+            QVERIFY(body->toPlainText().size() <= Content::sliceChars);
+            shown << body->toPlainText();
+        }
+        QCOMPARE(shown.join(QLatin1Char('\n')), lines.join(QLatin1Char('\n')));
+        // Laid out at the width they are shown at, before the layout asks.
+        for (NotificationMarkdownBody *body : bodies)
+            QCOMPARE(body->width(), 400);
     }
 
     void headingsAndInsets() {
         Content view(QStringLiteral("# 大\n## 中\n### 小\n正文"), 15, 1.7, QMargins(20, 20, 20, 20));
+        QTRY_VERIFY(view.isComplete());
         QCOMPARE(view.layout()->contentsMargins(), QMargins(20, 20, 20, 20));
         auto *body = view.findChild<NotificationMarkdownBody *>();
         QTextCursor c(body->document());
@@ -191,8 +225,78 @@ private slots:
         const FakeRequest request = _server->requestsTo("GET", "/uploads/a.png").first();
         QCOMPARE(request.header("Accept"), QByteArray("image/*"));
         QVERIFY(!request.hasHeader("Authorization"));
+        QVERIFY(decodedOffTheWindowThread());
         // Scaled to 280 high at most, never cropped: 400 x 600 becomes 186 x 280.
         QCOMPARE(image.heightForWidth(480), 280 + 16);
+        image.resize(480, image.heightForWidth(480));
+        const QImage shot = image.grab().toImage();
+        QCOMPARE(QColor(shot.pixel(240, 8 + 140)), QColor(Qt::darkGreen));
+        QVERIFY(QColor(shot.pixel(240 - 93 - 4, 8 + 140)) != QColor(Qt::darkGreen));
+    }
+
+    // A picture's header is read before its pixels: past the pixel bound it is refused, with
+    // words of its own, whatever the size of its file (these bytes hold no picture at all).
+    void pictureTooLarge() {
+        _server->script("GET", "/huge.png", FakeReply::raw(200, pngHeaderOnly(100000, 100000), "image/png"));
+        _server->script("GET", "/deep.png", FakeReply::raw(200, pngHeaderOnly(5000, 5000, 16, 6), "image/png"));
+        LogCapture log;
+        Image huge(QStringLiteral("/huge.png"));
+        Image deep(QStringLiteral("/deep.png"));
+        QTRY_COMPARE(huge.state(), Image::State::failed);
+        QTRY_COMPARE(deep.state(), Image::State::failed);
+        QCOMPARE(statusText(huge), QStringLiteral("图片过大"));
+        QCOMPARE(statusText(deep), QStringLiteral("图片过大"));
+        QVERIFY(log.contains(QStringLiteral("/huge.png, 错误: 图片过大（100000 x 100000 像素）")));
+        QVERIFY(decodedOffTheWindowThread());
+
+        // A bound of its own, below a real picture.
+        _server->script("GET", "/small.png", FakeReply::raw(200, png(40, 30), "image/png"));
+        Image bounded(QStringLiteral("/small.png"), nullptr, {.maxPixels = 1000});
+        QTRY_COMPARE(bounded.state(), Image::State::failed);
+        QCOMPARE(statusText(bounded), QStringLiteral("图片过大"));
+    }
+
+    // A host that sends a byte now and then is never silent long enough for the silence limit:
+    // the deadline of the whole download ends its pictures, with a failure the user reads, and
+    // their turns go to the next picture of that host.
+    void tricklingHostEndsAtTheDeadline() {
+        const QByteArray picture = png(40, 30);
+        QList<QPointer<QTcpSocket>> trickling;
+        RawHttpServer host([&](QTcpSocket *socket, int, int) {
+            if (host.received.last().path.startsWith("/slow/")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n");
+                trickling.append(socket);
+                return;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                          QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+        });
+        int dripped = 0;
+        QTimer drip;
+        drip.setInterval(40);
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (const QPointer<QTcpSocket> &socket : trickling)
+                if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+                    socket->write("x", 1);
+                    ++dripped;
+                }
+        });
+        drip.start();
+        LogCapture log;
+        const Image::Limits limits{.deadline = 1500ms};
+        Image first(host.baseUrl() + QStringLiteral("/slow/1.png"), nullptr, limits);
+        Image second(host.baseUrl() + QStringLiteral("/slow/2.png"), nullptr, limits);
+        Image waiting(host.baseUrl() + QStringLiteral("/fast.png"), nullptr, limits);
+        QTRY_COMPARE(trickling.size(), Image::maxLoadingAtOnce);
+        QTRY_VERIFY(dripped >= 2 * Image::maxLoadingAtOnce);
+        QCOMPARE(waiting.state(), Image::State::loading);
+        QCOMPARE(host.count("GET", "/fast.png"), 0);
+
+        QTRY_COMPARE(first.state(), Image::State::failed);
+        QTRY_COMPARE(second.state(), Image::State::failed);
+        QCOMPARE(statusText(first), QStringLiteral("图片加载失败"));
+        QVERIFY(log.contains(QStringLiteral("/slow/1.png, 错误: 图片下载超时")));
+        QTRY_COMPARE(waiting.state(), Image::State::loaded);
     }
 
     void imageFailures() {
@@ -204,9 +308,9 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("通知图片加载失败: ") + _server->baseUrl() + QStringLiteral("/missing.png, 错误: ")));
 
         _server->script("GET", "/big.png", FakeReply::raw(200, QByteArray(64 * 1024, 'x'), "image/png"));
-        Image big(QStringLiteral("/big.png"), nullptr, 1024);
+        Image big(QStringLiteral("/big.png"), nullptr, {.maxBytes = 1024});
         QTRY_COMPARE(big.state(), Image::State::failed);
-        QCOMPARE(statusText(big), QStringLiteral("图片加载失败"));
+        QCOMPARE(statusText(big), QStringLiteral("图片过大"));
 
         _server->script("GET", "/notpng.png", FakeReply::raw(200, "not a picture", "image/png"));
         Image broken(QStringLiteral("/notpng.png"));
@@ -250,6 +354,8 @@ private slots:
         QVERIFY(text.size() <= Content::maxShownChars);
 
         Content view(text, 15, 1.6);
+        view.show();
+        QTRY_VERIFY(view.isComplete());
         const QList<Image *> loading = view.findChildren<Image *>();
         QCOMPARE(loading.size(), Content::maxImages);
         for (int i = 0; i < loading.size(); ++i)
@@ -258,8 +364,7 @@ private slots:
         QCOMPARE(images.received.size(), Content::maxImages);
         QCOMPARE(mostOpen, Image::maxLoadingAtOnce);
 
-        // The links come in over a few turns of the event loop, in bodies of bounded size.
-        QTRY_VERIFY(view.isComplete());
+        // The links are in bodies of bounded size.
         QStringList links;
         QString shown;
         const QList<NotificationMarkdownBody *> bodies = view.findChildren<NotificationMarkdownBody *>();
@@ -295,6 +400,7 @@ private slots:
 
         // A link in the text goes the same way.
         Content view(QStringLiteral("[官网](https://example.cn/a) [本地](file:///etc/hosts)"), 15, 1.6);
+        QTRY_VERIFY(view.isComplete());
         auto *body = view.findChild<NotificationMarkdownBody *>();
         QVERIFY(!body->openLinks() && !body->openExternalLinks());
         emit body->anchorClicked(QUrl(QStringLiteral("https://example.cn/a")));

@@ -167,16 +167,19 @@ void TstRecordDetailDialog::lookups_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("known"); // a record or member that exists, else an id that does not
     QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("failing"); // the lookup's read fails: no answer on the record
     for (StorageMode mode : {StorageMode::Local, StorageMode::Server}) {
         const QString m = storageModeName(mode);
-        QTest::addRow("%s customer", qPrintable(m)) << mode << "customerId" << true << "客户信息";
-        QTest::addRow("%s customer gone", qPrintable(m)) << mode << "customerId" << false << "客户信息";
-        QTest::addRow("%s supplier", qPrintable(m)) << mode << "supplierId" << true << "供应商信息";
-        QTest::addRow("%s employee", qPrintable(m)) << mode << "employeeId" << true << "经办人信息";
-        QTest::addRow("%s product", qPrintable(m)) << mode << "productId" << true << "产品信息";
-        QTest::addRow("%s creator", qPrintable(m)) << mode << "userId" << true << "创建者信息";
-        QTest::addRow("%s creator unknown", qPrintable(m)) << mode << "userId" << false << "创建者信息";
+        QTest::addRow("%s customer", qPrintable(m)) << mode << "customerId" << true << "客户信息" << false;
+        QTest::addRow("%s customer gone", qPrintable(m)) << mode << "customerId" << false << "客户信息" << false;
+        QTest::addRow("%s supplier", qPrintable(m)) << mode << "supplierId" << true << "供应商信息" << false;
+        QTest::addRow("%s employee", qPrintable(m)) << mode << "employeeId" << true << "经办人信息" << false;
+        QTest::addRow("%s product", qPrintable(m)) << mode << "productId" << true << "产品信息" << false;
+        QTest::addRow("%s creator", qPrintable(m)) << mode << "userId" << true << "创建者信息" << false;
+        QTest::addRow("%s creator unknown", qPrintable(m)) << mode << "userId" << false << "创建者信息" << false;
     }
+    // A customer whose read fails is not called gone: the lookup says it failed, and why.
+    QTest::addRow("server customer unreadable") << StorageMode::Server << "customerId" << false << "客户信息" << true;
 }
 
 void TstRecordDetailDialog::lookups() {
@@ -184,9 +187,16 @@ void TstRecordDetailDialog::lookups() {
     QFETCH(QString, key);
     QFETCH(bool, known);
     QFETCH(QString, title);
+    QFETCH(bool, failing);
     _ws = std::make_unique<DualModeWorkspace>(mode);
     qint64 id = 987654;
     QString name = QStringLiteral("(未找到或已删除)");
+    if (failing) {
+        FAKE_SERVER_ONLY(*_ws, "a scripted failure");
+        _ws->server().script("GET", QStringLiteral("/api/customers/%1").arg(id),
+                             FakeReply::error(500, QStringLiteral("服务器内部错误")), -1);
+        name = QStringLiteral("(查询失败：服务器内部错误)");
+    }
     if (known) {
         if (key == QStringLiteral("productId")) {
             id = _ws->addProduct(QStringLiteral("<i>尿素</i>"), 10);

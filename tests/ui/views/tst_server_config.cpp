@@ -13,6 +13,8 @@
 #include "services/preferences.h"
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
+#include "silent_tls_server.h"
+#include "utils/file_write.h"
 #include "tab_walk.h"
 #include "test_support.h"
 #include "views/server/connection_test_result_box.h"
@@ -208,6 +210,11 @@ private slots:
                                  << "连接失败：无法连接到服务器，请检查：\n1. 服务器地址是否正确\n"
                                     "2. 是否与服务器在同一网络（内网）\n3. 防火墙是否阻止连接"
                                  << "无法连接到服务器" << false;
+        // Any other failure: the dialog's short word says why too.
+        // A certificate nobody vouches for.
+        QTest::newRow("untrusted certificate") << Setup([](FakeBusinessServer &) {
+            return (new SilentTlsServer(SilentTlsServer::Protocol::http11, qApp))->url();
+        }) << "连接失败：安全连接（SSL）建立失败" << "连接失败：安全连接（SSL）建立失败" << false;
     }
     void verdicts() {
         QFETCH(Setup, setup);
@@ -373,6 +380,35 @@ private slots:
         QVERIFY(screen->isVisible()); // the screen stays
         QVERIFY(!screen->form()->isSaving());
         QVERIFY(screen->form()->saveButton()->isEnabled());
+    }
+
+    // A save the settings file refuses (a full disk) says why, on the screen and in the dialog
+    // alike; the dialog stays open.
+    void refusedSaveSaysWhy_data() {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("screen") << false;
+        QTest::newRow("dialog") << true;
+    }
+    void refusedSaveSaysWhy() {
+        QFETCH(bool, dialog);
+        std::optional<std::optional<bool>> result;
+        QCoro::Task<> runner;
+        if (dialog)
+            runner = collect(_window.get(), &result);
+        ServerConfigForm *form = dialog ? openDialog()->form() : makeScreen()->form();
+        setField(form->addressField(), QStringLiteral("https://h/"));
+        const QString file = prefs().fileOf(QStringLiteral("server_url"));
+        FileWrite::injectFailureForTests(file, FileWrite::InjectedFailure{FileWrite::SaveStep::Flush, 0, true});
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        FileWrite::injectFailureForTests(file, std::nullopt);
+        SnackBar *bar = SnackBar::current(dialog ? static_cast<QWidget *>(openDialog()) : _window.get());
+        QVERIFY(bar);
+        QCOMPARE(bar->message(), QStringLiteral("保存失败：") + FileWrite::diskFullText(file));
+        QVERIFY(!result.has_value());
+        if (dialog) {
+            openDialog()->reject();
+            QTRY_VERIFY(result.has_value());
+        }
     }
 
     void screenStoresQuickAddressesAsTyped() {

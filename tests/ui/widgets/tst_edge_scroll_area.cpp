@@ -1,6 +1,7 @@
 // A scrolling form ends between its controls, never through one, and content scrolls beneath
 // what is laid over the area's corner, never under it.
 #include "widgets/edge_scroll_area.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -126,6 +127,46 @@ private slots:
 
     // A chip over the top-right corner: the rows start below it and scroll beneath its lower
     // edge; hidden, it keeps no room.
+    // A dialog whose form is taller than its window ends the view above the field its edge would
+    // cut: the dialog gives up the blank that left over its buttons, and the view's foot is shaded
+    // while more lies below (and only then).
+    void aDialogGivesUpTheBlankAboveItsButtons() {
+        QWidget host;
+        host.resize(420, 420);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        OverlayDialog dialog(&host, true);
+        auto *outer = new QVBoxLayout(&dialog);
+        outer->setSpacing(14);
+        outer->addWidget(new QLabel(QStringLiteral("添加销售"), &dialog));
+        auto *area = new EdgeScrollArea(&dialog);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        QList<QPushButton *> fields;
+        QWidget *form = formOfButtons(6, fields);
+        // The note at the foot, taller than the room its edge leaves it.
+        fields.last()->setFixedHeight(120);
+        area->setWidget(form);
+        outer->addWidget(area, 1);
+        auto *save = new QPushButton(QStringLiteral("保存"), &dialog);
+        outer->addWidget(save);
+        dialog.showOverWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QTRY_COMPARE(area->bottomBand(), 0);
+        QPushButton *note = fields.last();
+        QVERIFY2(shownPart(area, note).isEmpty(), "the note is below the edge, not cut by it");
+        // The last field shown ends no further from the view's foot than the gap between fields.
+        const QRect before = shownPart(area, fields.at(fields.size() - 2));
+        QVERIFY2(area->viewport()->height() - before.bottom() - 1 <= 10 + 1,
+                 qPrintable(QStringLiteral("%1 px of blank").arg(area->viewport()->height() - before.bottom() - 1)));
+        auto *mark = area->findChild<QWidget *>(QStringLiteral("moreBelowMark"));
+        QVERIFY(mark && mark->isVisible());
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTRY_VERIFY(!mark->isVisible());
+        dialog.reject();
+    }
+
     void keepsTheTopClearOfWhatLiesOverIt() {
         FormWindow form(10);
         EdgeScrollArea *area = form.area;

@@ -17,7 +17,8 @@
 
 namespace {
 
-const QColor kGrey(QStringLiteral("#BDBDBD"));
+// Grey that reads on the field's light fill (4.5:1), red at the limit.
+const QColor kGrey(QStringLiteral("#757575"));
 const QColor kRed(QStringLiteral("#EF5350"));
 
 // The colour the counter is drawn in: its most opaque pixel.

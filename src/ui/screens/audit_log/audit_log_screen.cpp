@@ -46,6 +46,8 @@ struct ModeLook {
     QString badge;
     QColor colour;
     QString toolTip;
+    // The badge's letters: white on the green and the blue, dark on the light amber.
+    QColor ink = Qt::white;
 };
 
 ModeLook modeLook(FieldDisplayMode mode) {
@@ -57,7 +59,7 @@ ModeLook modeLook(FieldDisplayMode mode) {
     case FieldDisplayMode::original:
         break;
     }
-    return {QStringLiteral("En"), MaterialColors::amber.primary(), QStringLiteral("原始字段名（英文）")};
+    return {QStringLiteral("En"), MaterialColors::amber.primary(), QStringLiteral("原始字段名（英文）"), QColor(0x21, 0x21, 0x21)};
 }
 
 FieldDisplayMode nextMode(FieldDisplayMode mode) {
@@ -365,9 +367,9 @@ void AuditLogScreen::_updateDisplayModeAction() {
     const ModeLook look = modeLook(_displayMode);
     _displayModeButton->setToolTip(look.toolTip);
     _displayModeBadge->setText(look.badge);
-    _displayModeBadge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 6px; font-size: 9px;"
+    _displayModeBadge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; font-size: 9px;"
                                                     " font-weight: 700; padding: 0px 3px;")
-                                         .arg(look.colour.name()));
+                                         .arg(look.colour.name(), look.ink.name()));
     _displayModeBadge->adjustSize();
     _displayModeBadge->move(_displayModeButton->width() - _displayModeBadge->width(), 1);
     _displayModeBadge->raise();

@@ -44,6 +44,15 @@ constexpr std::chrono::milliseconds kFailureSnackDuration{5000};
 const QString kTimeoutText = QStringLiteral("连接超时，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 网络连接是否正常");
 const QString kNetworkText = QStringLiteral("网络连接失败，请检查：\n1. 是否与服务器在同一网络\n2. 服务器地址是否正确\n3. 防火墙是否阻止连接");
 
+// What follows the network failure's advice: its own cause (no address answering, say), on a
+// line of its own. The client's plain network failure is that advice already, and a sign-in
+// cut off after it went out is no record anyone need look up.
+QString networkCause(const ApiError &error) {
+    if (error.isOutcomeUnknown() || error.message == ApiError::network().message || error.message.isEmpty())
+        return {};
+    return QStringLiteral("\n") + error.message;
+}
+
 } // namespace
 
 LoginScreen::LoginScreen(QWidget *parent) : LoginScreen(Timings{}, parent) {}
@@ -463,7 +472,7 @@ void LoginScreen::_showLoginFailure(const ApiError &error) {
     if (error.isTimeoutError())
         text = kTimeoutText;
     else if (error.isNetworkError())
-        text = kNetworkText;
+        text = kNetworkText + networkCause(error);
     else if (error.isUnauthorized())
         text = QStringLiteral("用户名或密码错误");
     showErrorSnackBar(this, text, kFailureSnackDuration);

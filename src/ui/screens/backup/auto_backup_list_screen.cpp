@@ -35,6 +35,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,8 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     _pages->addWidget(emptyStatePage(_pages, MaterialIcons::icon("history", MaterialColors::grey.shade(400), 72), QStringLiteral("暂无备份"),
                                      QStringLiteral("开启自动备份后将在这里显示")));
     _list = cardListView(_pages, QStringLiteral("backupList"));
+    // The current card shows the keyboard's focus (BackupCardDelegate), not a ring round the list.
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     _list->setUniformItemSizes(false);
     _model = new BackupListModel(_clock, this);
     _delegate = new BackupCardDelegate(this);
@@ -95,8 +98,10 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
         detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
     });
 
-    // A timed run, or one started elsewhere, changes the list while it is open.
-    const auto reload = [this] { detached(_loadBackupList(), QStringLiteral("加载备份列表失败: ")); };
+    // A timed run, or one started elsewhere, changes the list while it is open: the list is put
+    // in place under the user's eyes, never through its loading state, which would drop the
+    // scroll position and the keyboard's card.
+    const auto reload = [this] { detached(_followRun(), QStringLiteral("加载备份列表失败: ")); };
     connect(&AutoBackupService::instance(), &AutoBackupService::runFinished, this,
             [reload](const AutoBackupService::RunOutcome &outcome) {
                 if (outcome.kind == AutoBackupService::RunOutcome::Kind::written)
@@ -159,9 +164,65 @@ QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
         showSnackBar(this, QStringLiteral("加载备份列表失败: ") + *failure);
 }
 
+QCoro::Task<> AutoBackupListScreen::_followRun() {
+    // The first read still on its way: read again the same way, under the loading state shown.
+    if (_isLoading) {
+        co_await _loadBackupList();
+        co_return;
+    }
+    const PageGuard self(this);
+    const quint64 load = _loads.start();
+    QList<AutoBackupService::BackupEntry> entries;
+    std::optional<QString> failure;
+    try {
+        entries = co_await AutoBackupService::instance().getBackupList();
+    } catch (const std::exception &e) {
+        failure = failureMessage(e);
+    }
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    if (failure) {
+        // The cards shown stay, as after a failed pull; with none, the failure is shown, not "暂无备份".
+        _failure = QStringLiteral("加载备份列表失败: ") + *failure;
+        _refresh();
+        showSnackBar(this, *_failure);
+        co_return;
+    }
+    _failure.reset();
+    _putInPlace(entries);
+    _refresh();
+}
+
+void AutoBackupListScreen::_putInPlace(const QList<AutoBackupService::BackupEntry> &entries) {
+    const auto pathOf = [](const QModelIndex &index) { return index.data(BackupListModel::PathRole).toString(); };
+    // The first card in sight, by its file, and how far down the view it stands.
+    _list->doItemsLayout();
+    QString anchor;
+    int anchorTop = 0;
+    for (QModelIndex row = _list->indexAt(QPoint(0, 0)); row.isValid(); row = _model->index(row.row() + 1, 0)) {
+        const QRect shown = _list->visualRect(row);
+        if (shown.top() >= _list->viewport()->height())
+            break;
+        if (!pathOf(row).isEmpty()) {
+            anchor = pathOf(row);
+            anchorTop = shown.top();
+            break;
+        }
+    }
+    const QString current = pathOf(_list->currentIndex());
+    _model->setEntries(entries);
+    _list->doItemsLayout();
+    // The current card first: making it current scrolls it into sight, which the anchor undoes.
+    if (const QModelIndex row = _model->rowOfPath(current); row.isValid())
+        _list->setCurrentIndex(row);
+    if (const QModelIndex row = _model->rowOfPath(anchor); row.isValid())
+        _list->verticalScrollBar()->setValue(_list->verticalScrollBar()->value() + _list->visualRect(row).top() - anchorTop);
+}
+
 QCoro::Task<> AutoBackupListScreen::_loadUserRole() {
     const PageGuard self(this);
     std::optional<QString> role;
+    std::optional<QString> failure;
     try {
         const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();
         std::optional<Json> record;
@@ -182,17 +243,23 @@ QCoro::Task<> AutoBackupListScreen::_loadUserRole() {
                             role = m.role;
                 } catch (const std::exception &e) {
                     qInfo().noquote() << QStringLiteral("获取 Workspace 成员失败: ") + failureTextForm(e);
+                    failure = failureMessage(e);
                 }
             }
         }
     } catch (const std::exception &e) {
         qInfo().noquote() << QStringLiteral("加载用户角色失败: ") + failureTextForm(e);
         role.reset();
+        failure = failureMessage(e);
     }
     if (!self)
         co_return;
     _userRole = role;
     _roleLoaded = true;
+    // A role that could not be read is no refusal: restoring stays off, and says why.
+    _roleFailure = failure ? std::optional<QString>(QStringLiteral("无法确认恢复权限: ") + *failure) : std::nullopt;
+    _delegate->setRestoreOffText(_roleFailure.value_or(QString()));
+    _list->viewport()->update();
     _refresh();
 }
 
@@ -213,7 +280,7 @@ void AutoBackupListScreen::_onButton(const QModelIndex &index, const QString &na
 QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntry entry) {
     const PageGuard self(this);
     if (!_canRestore()) {
-        showErrorSnackBar(this, QStringLiteral("只有拥有者和管理员可以恢复备份"));
+        showErrorSnackBar(this, _roleFailure.value_or(QStringLiteral("只有拥有者和管理员可以恢复备份")));
         co_return;
     }
     std::optional<AutoBackupService::RestoreOwner> owner;
@@ -288,7 +355,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
     done->titleLabel()->setAlignment(Qt::AlignCenter);
     done->textLabel()->setAlignment(Qt::AlignCenter);
     done->addChoice(QStringLiteral("确定"), QDialog::Accepted, QStringLiteral("okButton"));
-    done->buttonRow()->insertStretch(0, 1);
+    // The row opens with a stretch of its own: one more after the button centres it.
     done->buttonRow()->addStretch(1);
     const int result = co_await showAndTake(done, [](ChoiceDialog &d) { return d.result(); });
     if (result != QDialog::Accepted || !self)
@@ -304,11 +371,12 @@ QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry
                                                        ConfirmLook{QStringLiteral("删除"), true, false, true});
     if (!confirmed || !self)
         co_return;
-    const bool deleted = co_await AutoBackupService::instance().deleteBackup(entry.path);
+    QString failure;
+    const bool deleted = co_await AutoBackupService::instance().deleteBackup(entry.path, &failure);
     if (!self)
         co_return;
     if (!deleted) {
-        showSnackBar(this, QStringLiteral("删除失败"));
+        showSnackBar(this, failure.isEmpty() ? QStringLiteral("删除失败") : QStringLiteral("删除失败：") + failure);
         co_return;
     }
     showSnackBar(this, QStringLiteral("删除成功"));

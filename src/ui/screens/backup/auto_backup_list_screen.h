@@ -62,6 +62,11 @@ private:
     // lets it go.
     ScopedProgressDialog _blockingLoadingDialog(const QString &text);
     void _refresh();
+    // After a run or a pruning: the list read again and put in place, with no loading state.
+    QCoro::Task<> _followRun();
+    // The entries shown in place of the ones shown, the cards in sight and the current card
+    // (the keyboard's) staying where they are.
+    void _putInPlace(const QList<AutoBackupService::BackupEntry> &entries);
     void _onButton(const QModelIndex &index, const QString &name);
 
     const Clock _clock;
@@ -71,6 +76,8 @@ private:
     LoadStateView *_failed = nullptr;
     std::optional<QString> _userRole;
     bool _roleLoaded = false;
+    // Why the user's role could not be told (its read failed): restoring stays off, saying so.
+    std::optional<QString> _roleFailure;
     LoadGeneration _loads;
 
     QStackedWidget *_pages = nullptr;

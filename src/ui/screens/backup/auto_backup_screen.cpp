@@ -96,9 +96,11 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     autoLayout->addWidget(_runProblemLabel);
     connect(&AutoBackupService::instance(), &AutoBackupService::runProblemChanged, this, [this] { _refresh(); });
     // Every run moves "上次备份" and may change the count, timed ones too; the rotation after it
-    // changes the count again.
+    // changes the count again. Both are put in place: a run the user did not start must not take
+    // the page through its loading state, which would throw away the scroll position and the
+    // keyboard focus under the user's hands.
     connect(&AutoBackupService::instance(), &AutoBackupService::runFinished, this, [this] {
-        detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
+        _readLastBackupTime();
         detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
     });
     connect(&AutoBackupService::instance(), &AutoBackupService::backupsPruned, this,
@@ -325,6 +327,18 @@ QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
         showErrorSnackBar(this, QStringLiteral("加载设置失败: ") + failureTextForm(e));
     }
     co_return;
+}
+
+void AutoBackupScreen::_readLastBackupTime() {
+    // Only the time: the other settings are the user's, and one of them may be on its way to the
+    // file right now (what a failed save falls back to must stay what the file held).
+    try {
+        _lastBackupTime = Preferences::instance().getString(key(kLastBackup));
+    } catch (const std::exception &e) {
+        showErrorSnackBar(this, QStringLiteral("加载设置失败: ") + failureTextForm(e));
+        return;
+    }
+    _refresh();
 }
 
 QCoro::Task<> AutoBackupScreen::_loadBackupCount() {

@@ -57,6 +57,8 @@ private:
     QWidget *_buildBackupPathRow(QWidget *parent);
     void _startCountdownTimer(std::chrono::milliseconds interval);
     void _refresh();
+    // After a run: "上次备份" read again and put in place, the page left as the user has it.
+    void _readLastBackupTime();
     // Writes the fields and waits for the file to hold them; on a failure the fields go back to
     // what the file holds and the error is shown. True when saved.
     QCoro::Task<bool> _storeBackupSettings();

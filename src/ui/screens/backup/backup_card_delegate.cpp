@@ -39,7 +39,8 @@ BackupCardDelegate::BackupCardDelegate(QObject *parent) : CardButtonsDelegate(pa
 QList<CardButtonsDelegate::Button> BackupCardDelegate::buttons(const QModelIndex &index) const {
     if (isHeader(index))
         return {};
-    const Button restore{restoreButton, MaterialIcons::icon("restore", Qt::white, 16), _canRestore ? QStringLiteral("恢复") : kRestoreRefused,
+    const QString off = _restoreOffText.isEmpty() ? kRestoreRefused : _restoreOffText;
+    const Button restore{restoreButton, MaterialIcons::icon("restore", Qt::white, 16), _canRestore ? QStringLiteral("恢复") : off,
                          _canRestore};
     return {_diff, _delete, restore};
 }
@@ -71,6 +72,14 @@ void BackupCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         _paintHeader(painter, option, index);
     else
         _paintCard(painter, option, index);
+    // The list's current row while the list has the keyboard's focus: the card, or the day's
+    // heading the list starts on, ringed in the primary colour.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 2));
+        const QRect ring = isHeader(index) ? option.rect.adjusted(kBackupMarginX, 4, -kBackupMarginX, 0) : cardOf(option.rect);
+        painter->drawRoundedRect(QRectF(ring).adjusted(1, 1, -1, -1), 9, 9);
+    }
     painter->restore();
 }
 

@@ -17,6 +17,9 @@ public:
 
     // Whether the restore buttons are enabled.
     void setCanRestore(bool can) { _canRestore = can; }
+    // What the restore button's tooltip says while restoring is off: the refusal by default, or
+    // why the user's role could not be told.
+    void setRestoreOffText(const QString &text) { _restoreOffText = text; }
     bool canRestore() const { return _canRestore; }
 
     QList<Button> buttons(const QModelIndex &index) const override;
@@ -30,6 +33,7 @@ private:
     void _paintCard(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     bool _canRestore = false;
+    QString _restoreOffText;
     Button _diff;
     Button _delete;
 };

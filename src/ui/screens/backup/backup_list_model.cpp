@@ -46,6 +46,15 @@ QModelIndex BackupListModel::headerOf(const QString &category) const {
     return {};
 }
 
+QModelIndex BackupListModel::rowOfPath(const QString &path) const {
+    if (path.isEmpty())
+        return {};
+    for (int row = 0; row < _rows.size(); ++row)
+        if (_rows.at(row).entry >= 0 && _entries.at(_rows.at(row).entry).path == path)
+            return index(row);
+    return {};
+}
+
 int BackupListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
 
 Qt::ItemFlags BackupListModel::flags(const QModelIndex &index) const {

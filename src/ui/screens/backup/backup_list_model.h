@@ -32,6 +32,8 @@ public:
     std::optional<AutoBackupService::BackupEntry> entryAt(const QModelIndex &index) const;
     // The header row of a group, or an invalid index when the group is empty.
     QModelIndex headerOf(const QString &category) const;
+    // The row of the file at `path`, or an invalid index when none lists it.
+    QModelIndex rowOfPath(const QString &path) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Qt::DisplayRole: the group's name on a header, the relative time on an entry.

@@ -90,13 +90,15 @@ StatementRows::DailySummary CustomerDetailScreen::_calculateDailySummary(const Q
 }
 
 QList<SummaryStrip::Item> CustomerDetailScreen::_summaryItems() const {
+    // Each figure carries the sign of its part in the balance, a zero too: "-¥0.00" of the returns
+    // stands beside "+¥0.00" of the sales as the formula reads.
     const QString yuan = QStringLiteral("¥");
     return {
         {QStringLiteral("销售总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalSales),
          MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalReturns),
-         MaterialColors::orange.primary()},
-        {QStringLiteral("收款金额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalIncome),
+        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
+         MaterialColors::orange.shade(800)},
+        {QStringLiteral("收款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalIncome),
          MaterialColors::blue.primary()},
         {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefund),
          MaterialColors::red.primary()},

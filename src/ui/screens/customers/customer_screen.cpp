@@ -61,6 +61,7 @@ PartyListConfig customerConfig() {
         return repository->deleteCustomer(shown, std::move(counted));
     };
     config.relatedRecords = [repository](qint64 id) { return repository->getCustomerRelatedRecords(id); };
+    config.get = [repository](qint64 id) { return repository->getCustomer(id); };
     return config;
 }
 

@@ -13,6 +13,12 @@
 QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store) {
     QPointer guard(host);
     QPointer storeGuard(&store);
+    // A conversation that could not be read is not cleared: the screen would empty while the
+    // stored one stays. The failure line above the list offers to read it again.
+    if (store.historyUnread()) {
+        showErrorSnackBar(host, store.historyUnreadText());
+        co_return;
+    }
     const bool confirmed = co_await showAndTake(new ClearChatDialog(host), [](ClearChatDialog &d) {
         return d.result() == QDialog::Accepted;
     });
@@ -20,7 +26,7 @@ QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store) {
         co_return;
     try {
         co_await store._clearStoredHistory();
-        if (guard && storeGuard && store._userId() && store._workspaceKey())
+        if (guard && storeGuard)
             showSuccessSnackBar(host, QStringLiteral("对话记录已清空"));
     } catch (const std::exception &e) {
         if (guard)

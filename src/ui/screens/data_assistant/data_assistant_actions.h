@@ -9,7 +9,8 @@ class AssistantDataSnapshot;
 class ChatHistoryStore;
 
 // Asks with "确认清空"; on "确认" clears the stored conversation and shows "对话记录已清空", or
-// "清空失败: " + the failure. Any other answer changes nothing.
+// "清空失败: " + the failure. Any other answer changes nothing. While the conversation could not
+// be read it asks nothing, clears nothing and says so.
 QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store);
 
 // Loads the snapshot again (or waits for the load under way) and shows "数据已刷新", or the

@@ -1,5 +1,7 @@
 #include "screens/data_assistant/model_settings_screen.h"
 
+#include "styling/component_styles.h"
+
 #include "app/page_guard.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
@@ -175,7 +177,8 @@ QWidget *ModelSettingsScreen::_buildCard() {
     _apiKeyField->setPlaceholderText(QStringLiteral("请输入API Key"));
     _apiKeyField->setEchoMode(QLineEdit::Password);
     _apiKeyField->setMinimumHeight(44);
-    _apiKeyField->addAction(MaterialIcons::icon("lock", QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
+    ComponentStyles::setRole(_apiKeyField, "outlinedField");
+    _apiKeyField->addAction(MaterialIcons::icon("key", QColor(0x75, 0x75, 0x75), 20), QLineEdit::LeadingPosition);
     _eyeAction = _apiKeyField->addAction(MaterialIcons::icon("visibility_off", QColor(0x75, 0x75, 0x75), 20), QLineEdit::TrailingPosition);
     _eyeAction->setObjectName(QStringLiteral("toggleKeyVisibility"));
     _eyeAction->setToolTip(QStringLiteral("显示或隐藏 API Key"));

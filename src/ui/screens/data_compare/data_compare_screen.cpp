@@ -226,7 +226,7 @@ QWidget *DataCompareScreen::_buildWorkspacePicker(QWidget *parent, bool isLeft) 
     SideWidgets &w = isLeft ? _leftWidgets : _rightWidgets;
     w.workspacePicker = new QWidget(parent);
     QVBoxLayout *column = pickerColumn(w.workspacePicker, "workspacePicker");
-    w.workspaceButton = pickerButton(w.workspacePicker, MaterialIcons::icon("business", kPickerIconColour, 18), QString(),
+    w.workspaceButton = pickerButton(w.workspacePicker, MaterialIcons::icon("work_outline", kPickerIconColour, 18), QString(),
                                      "workspacePickerButton");
     // The drop-down arrow at the button's right end.
     auto *arrowRow = new QHBoxLayout(w.workspaceButton);
@@ -315,7 +315,7 @@ void DataCompareScreen::_refresh() {
     _refreshSide(_rightWidgets, _right);
     setEnabledKeepingFocus(_swapButton, !_running);
     const QColor swapColour = _running ? QColor(0xBD, 0xBD, 0xBD) : palette().color(QPalette::Highlight);
-    _swapButton->setIcon(MaterialIcons::icon("sync", _running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
+    _swapButton->setIcon(MaterialIcons::icon("swap_horiz", _running ? QColor(0x9E, 0x9E, 0x9E) : QColor(Qt::white), 22));
     // A border in the fill's colour that darkens with the keyboard's focus: the ring moves nothing.
     _swapButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: 2px solid %1; }"
                                               "QToolButton:focus { border-color: %2; }")

@@ -98,7 +98,7 @@ public:
 
         const QColor iconColour = selected ? primary : QColor(0x75, 0x75, 0x75);
         const QRect iconRect(card.left() + 14, card.center().y() - 12, 24, 24);
-        MaterialIcons::icon("business", iconColour, 24).paint(p, iconRect);
+        MaterialIcons::icon("work_outline", iconColour, 24).paint(p, iconRect);
 
         const QFont badgeFont = sizedFont(option.font, 11, QFont::Bold);
         const QString storageType = index.data(WorkspacePickerModel::storageTypeRole).toString();

@@ -192,6 +192,9 @@ QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
                     members = co_await workspaces.getWorkspaceMembers(*workspaceId);
                 } catch (const std::exception &e) {
                     qInfo().noquote() << QStringLiteral("获取 Workspace 成员失败: ") + failureTextForm(e);
+                    // An unread member list says nothing of the user's role: not "not allowed".
+                    if (self)
+                        _roleFailure = failureMessage(e);
                 }
                 if (!self)
                     co_return;

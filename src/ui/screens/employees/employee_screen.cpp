@@ -57,6 +57,7 @@ PartyListConfig employeeConfig() {
         return repository->deleteEmployee(shown, std::move(counted));
     };
     config.relatedRecords = [repository](qint64 id) { return repository->getEmployeeRelatedRecords(id); };
+    config.get = [repository](qint64 id) { return repository->getEmployee(id); };
     return config;
 }
 

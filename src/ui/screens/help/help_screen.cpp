@@ -4,6 +4,7 @@
 #include "app/page_guard.h"
 #include "screens/help/toc_list_view.h"
 #include "services/help_texts.h"
+#include "utils/background_work.h"
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_state_view.h"
@@ -36,6 +37,36 @@ MarkdownLook manualLook() {
     look.headingColours[2] = QColor(0x42, 0x42, 0x42);
     look.headingColours[3] = QColor(0x75, 0x75, 0x75);
     return look;
+}
+
+// The manual as it is shown: bounded for the whole page (characters, lines and sections, each
+// one a block), its outline, and its parts: the lines before the first heading, then each
+// heading line up to the next.
+struct PreparedManual {
+    QString text;
+    QList<HelpToc::TocItem> toc;
+    QStringList parts;
+    int introParts = 0; // whether it has lines before its first heading: the sections come after
+};
+
+PreparedManual prepareManual(const QString &loaded) {
+    PreparedManual manual;
+    manual.text = HelpToc::boundedManual(loaded, MarkdownView::maxShownChars, MarkdownView::maxShownLines);
+    manual.toc = HelpToc::parseToc(manual.text);
+    const QStringList lines = manual.text.split(QLatin1Char('\n'));
+    const auto part = [&lines](int from, int to) {
+        QString text;
+        for (int i = from; i < to; ++i)
+            text += lines[i] + QLatin1Char('\n');
+        return text;
+    };
+    const int firstHeading = manual.toc.isEmpty() ? int(lines.size()) : manual.toc.first().lineIndex;
+    manual.introParts = firstHeading > 0 ? 1 : 0;
+    if (firstHeading > 0)
+        manual.parts.append(part(0, firstHeading));
+    for (int i = 0; i < manual.toc.size(); ++i)
+        manual.parts.append(part(manual.toc[i].lineIndex, i + 1 < manual.toc.size() ? manual.toc[i + 1].lineIndex : int(lines.size())));
+    return manual;
 }
 } // namespace
 
@@ -82,37 +113,26 @@ QCoro::Task<> HelpScreen::_loadHelp() {
         _view->showError(*_error);
         co_return;
     }
-    // Bounded for the whole page: characters, lines and sections (each one a block).
-    const QString manual = HelpToc::boundedManual(*result.text, MarkdownView::maxShownChars, MarkdownView::maxShownLines);
-    _parseToc(manual);
-    _markdownContent = manual;
+    // Bounded, outlined, cut into its parts and read off the window's thread: the text comes
+    // from outside, megabytes of it at worst.
+    PreparedManual manual = co_await runInBackground(*result.text, &prepareManual);
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    MarkdownRead read = co_await readMarkdownInBackground(manual.parts, manualLook());
+    if (!self || !_loads.isCurrent(load))
+        co_return;
+    _tocItems = std::move(manual.toc);
+    _introParts = manual.introParts;
+    _markdownContent = std::move(manual.text);
     _currentSectionIndex = -1;
-    _view->showContent(_buildManual(*_markdownContent));
+    _view->showContent(_buildManual(std::move(read)));
     _tocButton->setVisible(!_tocItems.isEmpty());
 }
 
-void HelpScreen::_parseToc(const QString &markdown) { _tocItems = HelpToc::parseToc(markdown); }
-
-// One document: the lines before the first heading, then each heading line up to the next, each
-// read as Markdown on its own. Only what is in view is laid out when it shows; a section's place
-// is measured when it is asked for.
-QWidget *HelpScreen::_buildManual(const QString &markdown) {
-    const QStringList lines = markdown.split(QLatin1Char('\n'));
-    const auto part = [&lines](int from, int to) {
-        QString text;
-        for (int i = from; i < to; ++i)
-            text += lines[i] + QLatin1Char('\n');
-        return text;
-    };
-    QStringList parts;
-    const int firstHeading = _tocItems.isEmpty() ? int(lines.size()) : _tocItems.first().lineIndex;
-    // Whether the manual has lines before its first heading: the sections are the parts after.
-    _introParts = firstHeading > 0 ? 1 : 0;
-    if (firstHeading > 0)
-        parts.append(part(0, firstHeading));
-    for (int i = 0; i < _tocItems.size(); ++i)
-        parts.append(part(_tocItems[i].lineIndex, i + 1 < _tocItems.size() ? _tocItems[i + 1].lineIndex : int(lines.size())));
-    _manual = new MarkdownView(parts, manualLook(), false);
+// One document of the manual's parts, each read as Markdown on its own. Only what is in view is
+// laid out when it shows; a section's place is measured when it is asked for.
+QWidget *HelpScreen::_buildManual(MarkdownRead read) {
+    _manual = new MarkdownView(std::move(read), manualLook(), false);
     _manual->setObjectName(QStringLiteral("manualView"));
     _manual->document()->setDocumentMargin(16); // scrolls with the text
     connect(_manual, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { followLink(url.toString(QUrl::FullyEncoded)); });

@@ -16,6 +16,7 @@ class LoadStateView;
 class QFrame;
 class QPropertyAnimation;
 class MarkdownView;
+struct MarkdownRead;
 class QToolButton;
 class TocListView;
 
@@ -48,8 +49,7 @@ protected:
 
 private:
     QCoro::Task<> _loadHelp();
-    void _parseToc(const QString &markdown);
-    QWidget *_buildManual(const QString &markdown);
+    QWidget *_buildManual(MarkdownRead read);
     void _scrollToSectionByAnchor(const QString &target);
     void _scrollToSectionByIndex(int index);
     void _onScroll();

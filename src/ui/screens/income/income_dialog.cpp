@@ -299,8 +299,8 @@ bool IncomeDialog::restoreAmounts(const Json &entered, const MoneyRecordFields &
 
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
                                                   std::optional<Income> income, RecordSave save,
-                                                  std::optional<MoneyEntries> entries) {
+                                                  std::optional<MoneyEntries> entries, MoneyListsRead readLists) {
     co_return co_await MoneyDialog::showAndWait(
         new IncomeDialog(context, std::move(customers), std::move(employees), std::move(income)),
-        std::move(save), std::move(entries));
+        std::move(save), std::move(entries), std::move(readLists));
 }

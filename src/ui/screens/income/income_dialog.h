@@ -70,4 +70,5 @@ private:
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showIncomeDialog(QWidget *context, QList<Customer> customers, QList<Employee> employees,
                                                   std::optional<Income> income = std::nullopt,
-    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt);
+    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt,
+    MoneyListsRead readLists = {});

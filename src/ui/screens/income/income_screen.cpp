@@ -83,9 +83,10 @@ IncomeScreen::IncomeScreen(ListScreenOpener opener, MoneyDialogOpener dialog, Cl
 QCoro::Task<std::optional<Json>> IncomeScreen::openIncomeDialog(QWidget *context, QList<Party> customers,
                                                                 QList<Employee> employees,
                                                                 std::optional<MoneyRecordFields> record,
-        RecordSave save, std::optional<MoneyEntries> entries) {
+        RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists) {
     std::optional<Income> income;
     if (record)
         income = Income::fromFields(*record);
-    co_return co_await showIncomeDialog(context, std::move(customers), std::move(employees), std::move(income), std::move(save), std::move(entries));
+    co_return co_await showIncomeDialog(context, std::move(customers), std::move(employees), std::move(income), std::move(save), std::move(entries),
+                                       std::move(readLists));
 }

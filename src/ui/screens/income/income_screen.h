@@ -21,7 +21,7 @@ public:
     static QCoro::Task<std::optional<Json>> openIncomeDialog(QWidget *context, QList<Party> customers,
                                                              QList<Employee> employees,
                                                              std::optional<MoneyRecordFields> record,
-        RecordSave save, std::optional<MoneyEntries> entries);
+        RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists);
 };
 
 // The create and update bodies from an income dialog's result: a refund carries the discount

@@ -134,8 +134,12 @@ QString SystemNotificationScreen::_stripMarkdown(const QString &text) {
 }
 
 QString SystemNotificationScreen::_preview(const QString &content) {
-    const QString stripped = _stripMarkdown(content);
-    if (codePointCount(stripped) <= 100)
+    // Read from as much of the text as its detail shows: a text of megabytes (or one whose links
+    // never close, which the syntax pattern would scan to its end from every bracket) costs the
+    // list no more than that; a text cut there goes on after its preview.
+    const QString shown = codePointPrefix(content, NotificationMarkdownContent::maxShownChars);
+    const QString stripped = _stripMarkdown(shown);
+    if (shown.size() == content.size() && codePointCount(stripped) <= 100)
         return stripped;
     return codePointPrefix(stripped, 100) + QStringLiteral("...");
 }

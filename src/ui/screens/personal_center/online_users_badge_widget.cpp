@@ -5,6 +5,7 @@
 #include "services/notification_settings_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
+#include "screens/personal_center/online_device_delegate.h"
 #include "widgets/material_icons.h"
 #include "widgets/overlay_dialog.h"
 
@@ -189,8 +190,9 @@ QDialog *_OnlineUsersBadgeWidget::showOnlineUsersDialog() {
                                : row.icon == DeviceIcon::computer ? MaterialIcons::icon("computer", primary, 24)
                                                                   : MaterialIcons::icon("devices", primary, 24);
             auto *item = new QStandardItem(icon, row.title + QLatin1Char('\n') + row.subtitle.join(QLatin1Char('\n')));
-            item->setData(row.title, Qt::UserRole);
+            item->setData(row.title, OnlineDeviceDelegate::TitleRole);
             item->setData(int(row.icon), Qt::UserRole + 1);
+            item->setData(row.subtitle, OnlineDeviceDelegate::SubtitleRole);
             item->setEditable(false);
             model->appendRow(item);
         }
@@ -198,9 +200,14 @@ QDialog *_OnlineUsersBadgeWidget::showOnlineUsersDialog() {
         list->setObjectName(QStringLiteral("onlineDevicesList"));
         list->setFrameShape(QFrame::NoFrame);
         list->setModel(model);
-        list->setIconSize(QSize(32, 32));
-        list->setSpacing(4);
+        list->setItemDelegate(new OnlineDeviceDelegate(primary, list));
+        list->setSpacing(2);
         list->setMinimumWidth(300);
+        // As tall as its rows, up to a screenful: no blank under a short list.
+        int rows = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows += list->sizeHintForRow(row) + 2 * list->spacing();
+        list->setFixedHeight(qMin(rows + 2 * list->frameWidth(), 360));
         layout->addWidget(list, 1);
     }
     auto *close = new QPushButton(QStringLiteral("关闭"), dialog);

@@ -194,9 +194,10 @@ QCoro::Task<> PersonalizationSettingsScreen::_updateToggle(int row, bool value) 
     const PageGuard self(this);
     NotificationSettingsService &settings = NotificationSettingsService::instance();
     const ToggleSave save = co_await (settings.*(toggleRows[row].set))(value);
-    // An unknown outcome is no failure: the server may have stored the change.
+    // An unknown outcome is no failure: the server may have stored the change. A failure says why.
     if (!save && self)
-        showErrorSnackBar(this, save.unknownOutcome.value_or(QStringLiteral("保存设置失败")));
+        showErrorSnackBar(this, save.unknownOutcome.value_or(
+                                    QStringLiteral("保存设置失败") + (save.failure ? QStringLiteral(": ") + *save.failure : QString())));
 }
 
 void PersonalizationSettingsScreen::_refresh() {
@@ -206,6 +207,10 @@ void PersonalizationSettingsScreen::_refresh() {
     const AppStyle current = AppStyleService::instance().currentStyle();
     for (StyleOption *option : _styleOptions)
         option->setSelected(option->style == current);
+    // Cupertino draws its settings rows as iOS does: each icon on a tile tinted in its colour.
+    const QColor primary = palette().color(QPalette::Highlight);
+    for (SwitchRow *row : std::as_const(_rows))
+        row->setIconTile(current == AppStyle::cupertino ? primary : QColor());
     const NotificationSettingsService &settings = NotificationSettingsService::instance();
     // Toggles never read are defaults, not the user's: they show no value and take no input
     // until a read succeeds, and the line above says why.

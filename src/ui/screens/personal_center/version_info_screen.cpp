@@ -151,22 +151,30 @@ QCoro::Task<> VersionInfoScreen::_checkForUpdate() {
 
 QCoro::Task<> VersionInfoScreen::_showUpdateInfoDialog(UpdateInfo info) {
     const PageGuard self(this);
+    MarkdownLook look;
+    look.body = 12;
+    look.headings[0] = 18;
+    look.headings[1] = 16;
+    look.headings[2] = 14;
+    look.headings[3] = 12;
+    // The notes come from outside: read off the window's thread before the dialog is made.
+    std::optional<MarkdownRead> read;
+    if (!info.releaseNotes.isEmpty()) {
+        read = co_await readMarkdownInBackground({info.releaseNotes}, look);
+        if (!self)
+            co_return;
+    }
     auto *dialog = new ChoiceDialog(this, true, QStringLiteral("发现新版本 ") + info.version, {},
                                     MaterialIcons::icon("system_update", palette().color(QPalette::Highlight), 26));
     dialog->setObjectName(QStringLiteral("updateInfoDialog"));
-    if (!info.releaseNotes.isEmpty()) {
-        MarkdownLook look;
-        look.body = 12;
-        look.headings[0] = 18;
-        look.headings[1] = 16;
-        look.headings[2] = 14;
-        look.headings[3] = 12;
-        auto *notes = new MarkdownView(info.releaseNotes, look, false, dialog);
+    if (read) {
+        auto *notes = new MarkdownView(std::move(*read), look, false, dialog);
         notes->setObjectName(QStringLiteral("releaseNotes"));
         notes->document()->setDocumentMargin(10);
         notes->setStyleSheet(QStringLiteral("QTextBrowser { background: #F5F5F5; border-radius: 8px; }"));
         notes->setMaximumHeight(300);
-        notes->setMinimumHeight(qMin(300, int(notes->document()->size().height()) + 24));
+        // Measured only as far as the 300 it may take.
+        notes->setMinimumHeight(qMin(300, documentHeightUpTo(notes->document(), 300) + 24));
         dialog->contentLayout()->addWidget(notes);
     }
     dialog->addChoice(QStringLiteral("稍后"), QDialog::Rejected, QStringLiteral("laterButton"), QStringLiteral("color: #757575;"));

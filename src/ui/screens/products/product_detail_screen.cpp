@@ -315,7 +315,7 @@ void ProductDetailScreen::_refreshSummary() {
          s.quantityChange >= 0 ? green : red},
         {QStringLiteral("采购总额"), StatementRows::signedMoney(s.purchaseAmount), blue},
         {QStringLiteral("销售总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.saleAmount), green},
-        {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), s.returnAmount), red},
+        {QStringLiteral("退货总额"), QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(s.returnAmount), red},
         {QStringLiteral("净利润"), StatementRows::signedMoney(s.netProfit), MoneyUtils::isNegative(s.netProfit) ? red : green},
     }));
 }

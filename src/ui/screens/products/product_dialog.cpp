@@ -7,16 +7,19 @@
 #include "widgets/dialog_button_row.h"
 #include "widgets/dropdown_border_radius.h"
 #include "widgets/edge_scroll_area.h"
+#include "widgets/form_boxes.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
+#include "views/records/unread_lists_bar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -37,16 +40,19 @@ QWidget *captioned(QWidget *parent, const QString &caption, QWidget *field) {
     return box;
 }
 
-QComboBox *dropdown(QWidget *parent, const char *name) {
+// A filled drop-down with its green arrow and, when given, a green icon at its start.
+QComboBox *dropdown(QWidget *parent, const char *name, const QIcon &leading = QIcon()) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid #E0E0E0; border-radius: 8px;"
                                       " padding: 6px 10px; min-height: 24px; }"
+                                      "QComboBox[leadingIcon=\"true\"] { padding-left: 40px; }"
                                       "QComboBox:focus { border: 2px solid %2; }"
                                       "QComboBox::drop-down { border: none; width: 28px; }"
                                       "QComboBox QAbstractItemView { border-radius: %3px; }")
                            .arg(MaterialColors::grey.shade(50).name(), kColour.primary().name())
                            .arg(getDropdownBorderRadius()));
+    addFieldIcons(box, leading, kColour.primary());
     return box;
 }
 
@@ -124,12 +130,9 @@ void ProductDialog::_build() {
     warningRow->addWidget(_warningText, 1);
     column->addWidget(_warningBox);
 
-    _supplierBox = dropdown(form, "supplierBox");
+    _supplierBox = dropdown(form, "supplierBox", MaterialIcons::icon("business", kColour.primary(), 20));
     _supplierBox->setPlaceholderText(QStringLiteral("未分配供应商"));
-    _supplierBox->addItem(MaterialIcons::icon("business", kColour.primary(), 18), QStringLiteral("未分配供应商"));
-    _supplierBox->setItemData(0, MaterialColors::grey.shade(600), Qt::ForegroundRole);
-    for (const Supplier &supplier : std::as_const(_suppliers))
-        _supplierBox->addItem(supplier.name, QString::number(supplier.id));
+    _fillSuppliers();
     column->addWidget(captioned(form, QStringLiteral("供应商"), _supplierBox));
     // Any choice, "未分配供应商" too, answers the warning.
     connect(_supplierBox, &QComboBox::activated, this, [this] {
@@ -156,6 +159,7 @@ void ProductDialog::_build() {
         new TextFormFieldWithCounter(kDescriptionMaxLength, InputDecoration{QStringLiteral("描述")}, {}, {}, 2);
     _descriptionController->setParent(form);
     _descriptionController->setObjectName(QStringLiteral("descriptionField"));
+    _descriptionController->setLeadingIcon(MaterialIcons::icon("description", kColour.primary(), 20));
     column->addWidget(_descriptionController);
     for (TextFormFieldWithCounter *field : {_nameController, _descriptionController}) {
         ComponentStyles::setRole(field->editor(), "outlinedText");
@@ -170,6 +174,7 @@ void ProductDialog::_build() {
         makeDialogButtonRow(this, {QStringLiteral("保存"), "saveButton", "accentButton"},
                             {QStringLiteral("取消"), "cancelButton", "outlinedAccentButton"});
     actions.left->setDefault(true);
+    _saveButton = actions.left;
     _actions = actions.row;
     outer->addWidget(actions.row);
     _saving.setUp(this, actions);
@@ -191,7 +196,53 @@ void ProductDialog::_prefill() {
     _stockPrefill = JsonUtils::realText(shownQuantity(_product->stock));
     _stockController->setText(_stockPrefill);
     _unitBox->setCurrentIndex(qMax(0, _unitBox->findData(_product->unit.displayText())));
-    if (_product->supplierId && *_product->supplierId != 0) {
+    _prefillSupplier();
+}
+
+void ProductDialog::_fillSuppliers() {
+    _supplierBox->clear();
+    _supplierBox->addItem(QStringLiteral("未分配供应商"));
+    _supplierBox->setItemData(0, MaterialColors::grey.shade(600), Qt::ForegroundRole);
+    for (const Supplier &supplier : std::as_const(_suppliers))
+        _supplierBox->addItem(supplier.name, QString::number(supplier.id));
+}
+
+void ProductDialog::readSuppliersFirst(SupplierListRead read) {
+    if (_listsBar || !read)
+        return;
+    // The product's supplier is not known to be deleted, nor "未分配供应商" chosen.
+    _deletedSupplierMessage.reset();
+    _warningBox->hide();
+    _supplierBox->setCurrentIndex(-1);
+    const QPointer<ProductDialog> self(this);
+    const std::function<void(QList<Supplier>)> take = [self](QList<Supplier> suppliers) {
+        if (self)
+            self->_takeSuppliers(std::move(suppliers));
+    };
+    _listsBar = new UnreadListsBar(QStringLiteral("供应商列表"),
+                                   [read, take] { return readListsInto<QList<Supplier>>(read, take); }, _form);
+    static_cast<QVBoxLayout *>(_form->layout())->insertWidget(0, _listsBar);
+    _supplierBox->setEnabled(false);
+    _saveButton->setEnabled(false);
+    _listsBar->start();
+}
+
+void ProductDialog::_takeSuppliers(QList<Supplier> suppliers) {
+    _suppliers = std::move(suppliers);
+    if (_listsBar) {
+        _listsBar->deleteLater();
+        _listsBar = nullptr;
+    }
+    _fillSuppliers();
+    _supplierBox->setCurrentIndex(0);
+    _prefillSupplier();
+    _supplierBox->setEnabled(true);
+    _saveButton->setEnabled(true);
+    placeAgain();
+}
+
+void ProductDialog::_prefillSupplier() {
+    if (_product && _product->supplierId && *_product->supplierId != 0) {
         const QString id = QString::number(*_product->supplierId);
         const int at = _supplierBox->findData(id);
         if (at >= 0) {
@@ -207,6 +258,9 @@ void ProductDialog::_prefill() {
 }
 
 std::optional<Json> ProductDialog::save() {
+    // Suppliers not read are no empty list: nothing is saved against it.
+    if (_listsBar)
+        return std::nullopt;
     const bool nameValid = _nameController->validate();
     // A stock left as prefilled is the stored one, held whatever its sign or digits: only a
     // changed stock is checked and read from the field.
@@ -255,8 +309,11 @@ int ProductDialog::contentHeightFor(int width) const {
 }
 
 QCoro::Task<std::optional<Json>> ProductDialog::showAndWait(QWidget *context, std::optional<Product> product,
-                                                            QList<Supplier> suppliers, RecordSave save) {
+                                                            QList<Supplier> suppliers, RecordSave save,
+                                                            SupplierListRead readSuppliers) {
     auto *dialog = new ProductDialog(context, std::move(product), std::move(suppliers));
     dialog->_saving.setSave(std::move(save));
+    if (readSuppliers)
+        dialog->readSuppliersFirst(std::move(readSuppliers));
     co_return co_await showAndTake(dialog, [](ProductDialog &d) { return d.result(); });
 }

@@ -14,7 +14,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TextFormFieldWithCounter;
+class UnreadListsBar;
 class ValidatedLineField;
+
+// Reads the suppliers a product form offers when its screen could not read them
+// (ProductDialog::readSuppliersFirst); empty when the screen's list is whole.
+using SupplierListRead = std::function<QCoro::Task<QList<Supplier>>()>;
 
 // The form in which a product is added or changed: its name (at most 30 visual units), its
 // supplier among the workspace's suppliers, its stock and unit, and a description of at most
@@ -51,9 +56,18 @@ public:
     QLabel *deletedSupplierWarning() const { return _warningText; }
 
     // Shows the dialog over the window of `context` and waits for it: the result, or none. With
-    // a `save`, the dialog runs it on "保存" and stays open until it went through.
+    // a `save`, the dialog runs it on "保存" and stays open until it went through. With
+    // `readSuppliers`, the suppliers it was given are not whole: readSuppliersFirst.
     static QCoro::Task<std::optional<Json>> showAndWait(QWidget *context, std::optional<Product> product,
-                                                        QList<Supplier> suppliers, RecordSave save = {});
+                                                        QList<Supplier> suppliers, RecordSave save = {},
+                                                        SupplierListRead readSuppliers = {});
+
+    // For suppliers the screen could not read: the form reads them itself with `read`
+    // (UnreadListsBar), its supplier choice and "保存" off until they came (a save then would
+    // move the product to no supplier); then it offers them and, for an edit, chooses the
+    // product's supplier as if opened with them. Meanwhile that supplier is not called deleted.
+    void readSuppliersFirst(SupplierListRead read);
+    bool suppliersUnread() const { return _listsBar != nullptr; }
 
     bool isSaving() const { return _saving.isSaving(); }
     // While a save is on its way the dialog only closes accepted.
@@ -67,6 +81,10 @@ protected:
 private:
     void _build();
     void _prefill();
+    void _fillSuppliers();
+    // The product's supplier among the suppliers, or the warning that it was deleted.
+    void _prefillSupplier();
+    void _takeSuppliers(QList<Supplier> suppliers);
     void _onSave();
 
     std::optional<Product> _product;
@@ -85,5 +103,7 @@ private:
     QWidget *_form = nullptr;
     QWidget *_actions = nullptr;
     QLabel *_warningText = nullptr;
+    QPushButton *_saveButton = nullptr;
+    UnreadListsBar *_listsBar = nullptr; // while the suppliers are not read
     RecordFormSave _saving;
 };

@@ -185,8 +185,9 @@ ProductScreen::Openers ProductScreen::defaultOpeners() {
     Openers openers;
     openers.list = ListScreenOpener::standard();
     openers.productDialog = [](QWidget *context, std::optional<Product> product, QList<Supplier> suppliers,
-                               RecordSave save) {
-        return ProductDialog::showAndWait(context, std::move(product), std::move(suppliers), std::move(save));
+                               RecordSave save, SupplierListRead readSuppliers) {
+        return ProductDialog::showAndWait(context, std::move(product), std::move(suppliers), std::move(save),
+                                          std::move(readSuppliers));
     };
     openers.supplierSync = [](QWidget *context, QString text) { return askSupplierSync(context, std::move(text)); };
     return openers;
@@ -229,7 +230,7 @@ QWidget *ProductScreen::_buildSupplierFilter() {
     row->setContentsMargins(16, 2, 16, 8);
     row->setSpacing(8);
     auto *icon = new QLabel(_supplierLine);
-    icon->setPixmap(MaterialIcons::icon("tune", kProductColour.shade(700), 20).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon("filter_list", kProductColour.shade(700), 20).pixmap(20, 20));
     row->addWidget(icon);
     _supplierBox = new QComboBox(_supplierLine);
     _supplierBox->setObjectName(QStringLiteral("supplierFilter"));
@@ -373,6 +374,7 @@ void ProductScreen::_takeLoad(QList<Product> items, QList<Supplier> suppliers, S
                                      std::move(_filteredProducts)));
     _products = std::move(items);
     _suppliers = std::move(suppliers);
+    _suppliersRead = true;
     _supplierNames.clear();
     for (const Supplier &supplier : std::as_const(_suppliers)) {
         if (!_supplierNames.contains(supplier.id))
@@ -429,10 +431,26 @@ QString ProductScreen::_formatNumber(double value) { return formatQuantity(value
 
 // --- detail ------------------------------------------------------------------------------
 
-void ProductScreen::_showProductDetailDialog(const Product &product) {
+namespace {
+
+// The detail's fields of `product`: its own, and its supplier's name among `supplierNames`.
+Json productDetailData(const Product &product, const QHash<qint64, QString> &supplierNames) {
     Json data = product.toJson();
     if (hasSupplier(product))
-        data["supplierName"] = JsonUtils::toStd(_supplierNames.value(*product.supplierId, QStringLiteral("未知供应商")));
+        data["supplierName"] = JsonUtils::toStd(supplierNames.value(*product.supplierId, QStringLiteral("未知供应商")));
+    return data;
+}
+
+QCoro::Task<std::optional<DetailRecord>> productDetailNow(std::shared_ptr<ProductRepository> repository, qint64 id,
+                                                          QHash<qint64, QString> supplierNames) {
+    const Product now = co_await repository->getProduct(id);
+    co_return DetailRecord{now.name, productDetailData(now, supplierNames)};
+}
+
+} // namespace
+
+void ProductScreen::_showProductDetailDialog(const Product &product) {
+    Json data = productDetailData(product, _supplierNames);
     const QPointer<ProductScreen> self(this);
     const Json fresh = product.toJson();
     QList<EntityActionButton> actions{
@@ -443,8 +461,11 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
                  self->_viewProductTransactions(fresh);
          }},
     };
+    const DetailRead readNow = [repository = _productRepository, id = product.id, names = _supplierNames] {
+        return productDetailNow(repository, id, names);
+    };
     EntityDetailDialog::open(QStringLiteral("product"), QStringLiteral("产品"), product.id, product.name, std::move(data),
-                             kProductColour, std::move(actions), this);
+                             kProductColour, std::move(actions), this, readNow);
 }
 
 void ProductScreen::_viewProductTransactions(const Json &product) {
@@ -453,6 +474,18 @@ void ProductScreen::_viewProductTransactions(const Json &product) {
 }
 
 // --- writes ------------------------------------------------------------------------------
+
+namespace {
+QCoro::Task<QList<Supplier>> readSuppliers(std::shared_ptr<SupplierRepository> repository) {
+    co_return co_await repository->getAllSuppliers();
+}
+} // namespace
+
+SupplierListRead ProductScreen::_unreadSuppliers() const {
+    if (_suppliersRead)
+        return {};
+    return [repository = _supplierRepository] { return readSuppliers(repository); };
+}
 
 void ProductScreen::_showErrorDialog(const QString &message) {
     if (PageGuard(this))
@@ -468,7 +501,7 @@ QCoro::Task<> ProductScreen::_addProduct() {
     // The dialog saves before it closes, and stays open with what was typed when that fails.
     const RecordSave save = dialogSave(QStringLiteral("添加产品失败"), create);
     const std::function<QCoro::Task<>()> add = [this, save]() -> QCoro::Task<> {
-        co_await _openers.productDialog(this, std::nullopt, _suppliers, save);
+        co_await _openers.productDialog(this, std::nullopt, _suppliers, save, _unreadSuppliers());
     };
     co_await runAdd(add);
 }
@@ -519,7 +552,7 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
         }
     };
     const RecordSave save = dialogSave(QStringLiteral("更新产品失败"), edit, refused);
-    co_await _openers.productDialog(this, product, _suppliers, save);
+    co_await _openers.productDialog(this, product, _suppliers, save, _unreadSuppliers());
 }
 
 QCoro::Task<> ProductScreen::_deleteProduct(Product product) {

@@ -5,6 +5,7 @@
 #include "models/highlight_info.h"
 #include "models/party.h"
 #include "models/product.h"
+#include "screens/products/product_dialog.h"
 #include "utils/json_utils.h"
 #include "views/parties/entity_list_page.h"
 #include "views/records/list_screen_opener.h"
@@ -41,9 +42,11 @@ public:
         // The delete confirmation and the error dialog.
         ListScreenOpener list;
         // The product dialog, which runs `save` with what was entered before it closes: its
-        // result map, or none.
+        // result map, or none. `readSuppliers`, given when the screen could not read the
+        // suppliers (or has not yet), reads them for the form (ProductDialog::readSuppliersFirst).
         std::function<QCoro::Task<std::optional<Json>>(QWidget *context, std::optional<Product> product,
-                                                       QList<Supplier> suppliers, RecordSave save)>
+                                                       QList<Supplier> suppliers, RecordSave save,
+                                                       SupplierListRead readSuppliers)>
             productDialog;
         // "同步供应商信息": true for "同步修改", false for "不修改", none for "取消" or a dismissal.
         std::function<QCoro::Task<std::optional<bool>>(QWidget *context, QString text)> supplierSync;
@@ -118,6 +121,8 @@ private:
     void _showProducts(ShownRows<Product> shown, bool activeFilter);
     // Refills the drop-down from `_suppliers`; a chosen supplier that is gone falls back to all.
     void _updateSupplierFilter();
+    // The read of the suppliers the product form offers, while no load has brought them.
+    SupplierListRead _unreadSuppliers() const;
 
     Openers _openers;
     std::shared_ptr<ProductRepository> _productRepository;
@@ -125,6 +130,7 @@ private:
     ApiService &_apiService;
     QList<Product> _products;
     QList<Supplier> _suppliers;
+    bool _suppliersRead = false; // `_suppliers` came from a read of them
     // The first supplier of each id and of each name, per load.
     QHash<qint64, QString> _supplierNames;
     QHash<QString, qint64> _supplierIds;

@@ -35,8 +35,8 @@ std::optional<QString> PurchaseDialog::quantityError(const QString &text) const 
 
 QCoro::Task<std::optional<Json>> showPurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
                                                     std::optional<Purchase> purchase, RecordSave save,
-                                                    std::optional<GoodsEntries> entries) {
+                                                    std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     co_return co_await GoodsDialog::showAndWait(
         new PurchaseDialog(context, std::move(products), std::move(suppliers), std::move(purchase)),
-        std::move(save), std::move(entries));
+        std::move(save), std::move(entries), std::move(readLists));
 }

@@ -23,4 +23,5 @@ protected:
 // or none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showPurchaseDialog(QWidget *context, QList<Product> products, QList<Supplier> suppliers,
                                                     std::optional<Purchase> purchase = std::nullopt,
-    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt);
+    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt,
+    GoodsListsRead readLists = {});

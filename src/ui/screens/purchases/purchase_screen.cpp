@@ -35,9 +35,10 @@ PurchaseScreen::PurchaseScreen(ListScreenOpener opener, GoodsDialogOpener dialog
 QCoro::Task<std::optional<Json>> PurchaseScreen::openPurchaseDialog(QWidget *context, QList<Product> products,
                                                                     QList<Customer>, QList<Supplier> suppliers,
                                                                     std::optional<StockRecord> record,
-        RecordSave save, std::optional<GoodsEntries> entries) {
+        RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     std::optional<Purchase> value;
     if (record)
         value = Purchase::fromRecord(*record);
-    co_return co_await showPurchaseDialog(context, std::move(products), std::move(suppliers), std::move(value), std::move(save), std::move(entries));
+    co_return co_await showPurchaseDialog(context, std::move(products), std::move(suppliers), std::move(value), std::move(save), std::move(entries),
+                                       std::move(readLists));
 }

@@ -17,5 +17,5 @@ public:
     static QCoro::Task<std::optional<Json>> openPurchaseDialog(QWidget *context, QList<Product> products,
                                                                QList<Customer> customers, QList<Supplier> suppliers,
                                                                std::optional<StockRecord> record,
-        RecordSave save, std::optional<GoodsEntries> entries);
+        RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists);
 };

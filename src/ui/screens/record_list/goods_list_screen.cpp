@@ -154,7 +154,8 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     const int productPageSize = shownPageSize();
     auto productPage = [productRepo, productPageSize](int page) { return productRepo->getProducts(page, productPageSize); };
     const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : shownPageSize();
-    auto recordPage = [listRecords, recordPageSize](int page) { return listRecords(page, recordPageSize); };
+    const int firstPageSize = shownFirstPageSize();
+    auto recordPage = [listRecords](int page, int size) { return listRecords(page, size); };
     auto side = std::make_shared<GoodsSide>();
     // Purchases name suppliers only: no customer is asked for.
     auto sideRead = readSideLists(side, readAllPages(productPage, productPageSize),
@@ -180,7 +181,7 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
         input.units = side->lists.units;
         co_return co_await report(LoadedPart{[input] { return _buildRows(input); }, loaded, total});
     };
-    auto records = readAllPagesWithProgress(recordPage, recordPageSize, onPage);
+    auto records = readAllPagesShowingFirst(recordPage, firstPageSize, recordPageSize, onPage);
     auto [sideDone, recordList] = co_await whenAll(std::move(sideRead), std::move(records));
     Q_UNUSED(sideDone);
     const GoodsSideLists &sideLists = side->lists;
@@ -198,6 +199,7 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
         _products = sideLists.products;
         _customers = sideLists.customers;
         _suppliers = sideLists.suppliers;
+        _listsRead = true;
         _records = recordList;
         _customerNames = sideLists.customerNames;
         _supplierNames = sideLists.supplierNames;
@@ -313,10 +315,32 @@ std::optional<qint64> GoodsListScreen::_listIndex(qint64 id) const {
 }
 
 std::optional<StockRecord> GoodsListScreen::_record(qint64 id) const {
-    for (const StockRecord &r : _records)
-        if (r.id == id)
-            return r;
+    if (const std::optional<qint64> index = _listIndex(id))
+        return _records.at(*index);
     return std::nullopt;
+}
+
+namespace {
+// The lists a goods form picks from, read for it.
+QCoro::Task<GoodsPickLists> readGoodsPickLists(std::shared_ptr<ProductRepository> productRepo,
+                                               std::shared_ptr<CustomerRepository> customerRepo,
+                                               std::shared_ptr<SupplierRepository> supplierRepo, bool supplierParty) {
+    const int pageSize = shownPageSize();
+    auto productPage = [productRepo, pageSize](int page) { return productRepo->getProducts(page, pageSize); };
+    auto [products, customers, suppliers] =
+        co_await whenAll(readAllPages(productPage, pageSize), supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
+                         supplierRepo->getAllSuppliers());
+    co_return GoodsPickLists{std::move(products.items), std::move(customers), std::move(suppliers)};
+}
+} // namespace
+
+GoodsListsRead GoodsListScreen::_unreadLists() const {
+    if (_listsRead)
+        return {};
+    return [productRepo = _productRepo, customerRepo = _customerRepo, supplierRepo = _supplierRepo,
+            supplierParty = _kind.supplierParty] {
+        return readGoodsPickLists(productRepo, customerRepo, supplierRepo, supplierParty);
+    };
 }
 
 QCoro::Task<bool> GoodsListScreen::addRecord() {
@@ -324,7 +348,8 @@ QCoro::Task<bool> GoodsListScreen::addRecord() {
     const StockRecordKeys *keys = _kind.keys;
     const RecordSave save =
         flowSave(Flow::add, [create, keys](Json result) { return create(goodsBodyFromResult(result, *keys)); });
-    const std::optional<Json> result = co_await _dialog(this, _products, _customers, _suppliers, std::nullopt, save, std::nullopt);
+    const std::optional<Json> result =
+        co_await _dialog(this, _products, _customers, _suppliers, std::nullopt, save, std::nullopt, _unreadLists());
     co_return result.has_value();
 }
 
@@ -337,16 +362,19 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
             return update(opened, goodsBodyFromResult(result, *keys), listIndex);
         },
         [this](std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries) {
-            return _dialog(this, _products, _customers, _suppliers, std::move(record), std::move(save), std::move(entries));
+            return _dialog(this, _products, _customers, _suppliers, std::move(record), std::move(save), std::move(entries),
+                           _unreadLists());
         });
 }
 
 std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) {
-    const std::optional<StockRecord> shown = _record(id);
-    if (!shown)
+    // The record is looked for where the list shows it, as an edit's is: one or two small reads
+    // on a server, also for a record deleted or moved meanwhile.
+    const std::optional<qint64> listIndex = _listIndex(id);
+    if (!listIndex)
         return {};
     const auto remove = _kind.remove;
-    return [remove, record = *shown] { return remove(record); };
+    return [remove, record = _records.at(*listIndex), listIndex] { return remove(record, listIndex); };
 }
 
 std::optional<QString> GoodsListScreen::deleteConfirmation(qint64 id) const {
@@ -361,10 +389,24 @@ std::optional<QString> GoodsListScreen::deleteConfirmation(qint64 id) const {
            (date.isEmpty() ? QStringLiteral("未知") : date);
 }
 
+namespace {
+// The detail of a goods record as stored now: titled by its product, as the list titles it.
+QCoro::Task<std::optional<DetailRecord>> goodsDetailNow(GoodsListKind::ReadNow readNow, StockRecord seen,
+                                                        const StockRecordKeys *keys) {
+    const std::optional<StockRecord> now = co_await readNow(std::move(seen));
+    if (!now)
+        co_return std::nullopt;
+    co_return DetailRecord{now->productName, now->toJson(*keys)};
+}
+} // namespace
+
 std::optional<RecordDetailRequest> GoodsListScreen::detailRequest(qint64 id) const {
     const std::optional<StockRecord> r = _record(id);
     if (!r)
         return std::nullopt;
-    return RecordDetailRequest{_kind.texts.entityType, _kind.typeLabel, r->id, r->productName, r->toJson(*_kind.keys),
-                               _kind.detailColour};
+    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id, r->productName, r->toJson(*_kind.keys),
+                                _kind.detailColour};
+    if (const GoodsListKind::ReadNow readNow = _kind.readNow)
+        request.readNow = [readNow, seen = *r, keys = _kind.keys] { return goodsDetailNow(readNow, seen, keys); };
+    return request;
 }

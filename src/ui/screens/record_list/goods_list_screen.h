@@ -19,11 +19,12 @@ class SupplierRepository;
 // customers and suppliers and, for an edit, the record; gives the entered fields keyed by the
 // record's JSON names, or none when cancelled. The dialog runs `save` on "保存" and stays open
 // until it went through (RecordFormSave); `entries` are the user's entries of a save that another
-// member's change refused, put back over the reloaded record. Screens take one in their constructor, the real
-// dialog by default; tests hand in "this result".
+// member's change refused, put back over the reloaded record; `readLists`, given when the screen
+// could not read the lists (or has not yet), reads them for the form (GoodsDialog::readListsFirst).
+// Screens take one in their constructor, the real dialog by default; tests hand in "this result".
 using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
-    std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries)>;
+    std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists)>;
 
 // What sets one goods list apart: its texts and colours, its record keys, the lines its cards
 // name, and its repository's calls. The calls keep their repository alive themselves (a
@@ -46,12 +47,17 @@ struct GoodsListKind {
     // list holds it (the repository looks for it there).
     using Update = std::function<QCoro::Task<>(StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex)>;
     Update update;
-    // `shown`: the record as the list showed it.
-    std::function<QCoro::Task<>(StockRecord shown)> remove;
+    // `shown`: the record as the list showed it, at `listIndex` (as for `update`).
+    using Remove = std::function<QCoro::Task<>(StockRecord shown, std::optional<qint64> listIndex)>;
+    Remove remove;
+    // The record the list showed as `seen`, as stored now; none when it is gone.
+    using ReadNow = std::function<QCoro::Task<std::optional<StockRecord>>(StockRecord seen)>;
+    ReadNow readNow;
 };
 
 // A record list of goods records (sales, returns, purchases): the loading reads every product,
-// customer (not for purchases), supplier and record (page size 1000, every page); the cards show
+// customer (not for purchases), supplier and record (every page: shownPageSize(), and from a
+// server a small first page before them, shownFirstPageSize()); the cards show
 // the product, the party, the quantity with its unit, the amount and the note; the sheet filters
 // by product, party and creator, and purchases also by type (purchase or return).
 class GoodsListScreen : public RecordListScreen {
@@ -96,6 +102,8 @@ private:
     // "数量: 3 袋", "-3" for a purchase return.
     QString _quantityLine(const StockRecord &r) const;
     const PartyNames &_partyNames() const { return _kind.supplierParty ? _supplierNames : _customerNames; }
+    // The read of the lists the form picks from, while no loading has brought them whole.
+    GoodsListsRead _unreadLists() const;
 
     const GoodsListKind _kind;
     const GoodsDialogOpener _dialog;
@@ -107,6 +115,7 @@ private:
     QList<Product> _products;
     QList<Customer> _customers;
     QList<Supplier> _suppliers;
+    bool _listsRead = false; // the products, customers and suppliers above came from a whole read
     // Built once per loading.
     PartyNames _customerNames;
     PartyNames _supplierNames;
@@ -135,8 +144,12 @@ QCoro::Task<> goodsUpdate(std::shared_ptr<Repo> repo, Update update, StockRecord
     co_await (repo.get()->*update)(Record::fromRecord(opened), typedStockRecordBody<Body>(body), listIndex);
 }
 template <typename Record, typename Repo, typename Remove>
-QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord shown) {
-    co_await (repo.get()->*remove)(Record::fromRecord(shown));
+QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord shown, std::optional<qint64> listIndex) {
+    co_await (repo.get()->*remove)(Record::fromRecord(shown), listIndex);
+}
+template <typename Repo>
+QCoro::Task<std::optional<StockRecord>> goodsReadNow(std::shared_ptr<Repo> repo, StockRecord seen) {
+    co_return co_await repo->getStoredRecord(std::move(seen));
 }
 } // namespace detail
 
@@ -145,12 +158,15 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord
 template <typename Record, typename Create, typename Update, typename Repo>
 void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Create),
                     QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>),
-                    QCoro::Task<> (Repo::*remove)(const Record &)) {
+                    QCoro::Task<> (Repo::*remove)(const Record &, std::optional<qint64>)) {
     const auto repo = std::make_shared<Repo>();
     kind.list = [repo](int page, int pageSize) { return detail::goodsPage(repo, page, pageSize); };
     kind.create = [repo, create](StockRecordBody body) { return detail::goodsCreate<Create>(repo, create, std::move(body)); };
     kind.update = [repo, update](StockRecord opened, StockRecordBody body, std::optional<qint64> listIndex) {
         return detail::goodsUpdate<Record, Update>(repo, update, std::move(opened), std::move(body), listIndex);
     };
-    kind.remove = [repo, remove](StockRecord shown) { return detail::goodsRemove<Record>(repo, remove, std::move(shown)); };
+    kind.remove = [repo, remove](StockRecord shown, std::optional<qint64> listIndex) {
+        return detail::goodsRemove<Record>(repo, remove, std::move(shown), listIndex);
+    };
+    kind.readNow = [repo](StockRecord seen) { return detail::goodsReadNow(repo, std::move(seen)); };
 }

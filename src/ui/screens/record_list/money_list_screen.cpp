@@ -85,6 +85,7 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_loadList(LoadGeneration 
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchParties() {
     return _loadList<QList<Party>>(_partyLoads, _kind.parties(), [this](QList<Party> parties) {
         _parties = std::move(parties);
+        _partiesRead = true;
         _partyNames = PartyNames::of(_parties, kUnspecified);
     });
 }
@@ -99,6 +100,7 @@ QCoro::Task<QList<Employee>> allEmployees(std::shared_ptr<EmployeeRepository> re
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchEmployees() {
     return _loadList<QList<Employee>>(_employeeLoads, allEmployees(_employeeRepo), [this](QList<Employee> employees) {
         _employees = std::move(employees);
+        _employeesRead = true;
         _employeeNames = PartyNames::of(_employees, kUnspecified);
     });
 }
@@ -145,7 +147,8 @@ MoneyListScreen::_fetchNames(std::shared_ptr<QPromise<void>> done) {
 QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport report, QFuture<void> namesIn) {
     const auto list = _kind.list;
     const int pageSize = shownPageSize();
-    auto page = [list, pageSize](int p) { return list(p, pageSize); };
+    const int firstPageSize = shownFirstPageSize();
+    auto page = [list](int p, int size) { return list(p, size); };
     const auto store = [this](AllRecords<MoneyRecordFields> all) { _records = std::move(all.items); };
     // Called from the read's own coroutine, which outlives a closed screen.
     const QPointer<MoneyListScreen> screen(this);
@@ -163,7 +166,7 @@ QCoro::Task<MoneyListScreen::LoadEnd> MoneyListScreen::_fetchRecords(PartReport 
         co_return co_await report(LoadedPart{[input] { return _buildRows(input); }, loaded, total});
     };
     co_return co_await _loadList<AllRecords<MoneyRecordFields>>(
-        _recordLoads, readAllPagesWithProgress(page, pageSize, onPage), store);
+        _recordLoads, readAllPagesShowingFirst(page, firstPageSize, pageSize, onPage), store);
 }
 
 QCoro::Task<std::optional<ApiError>> MoneyListScreen::fetchSeparately(PartReport report) {
@@ -291,16 +294,31 @@ std::optional<qint64> MoneyListScreen::_listIndex(qint64 id) const {
 }
 
 std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
-    for (const MoneyRecordFields &r : _records)
-        if (r.id == id)
-            return r;
+    if (const std::optional<qint64> index = _listIndex(id))
+        return _records.at(*index);
     return std::nullopt;
+}
+
+namespace {
+// The lists a money form picks from, read for it.
+QCoro::Task<MoneyPickLists> readMoneyPickLists(std::function<QCoro::Task<QList<Party>>()> parties,
+                                               std::shared_ptr<EmployeeRepository> employeeRepo) {
+    auto [partyList, employees] = co_await whenAll(parties(), allEmployees(employeeRepo));
+    co_return MoneyPickLists{std::move(partyList), std::move(employees)};
+}
+} // namespace
+
+MoneyListsRead MoneyListScreen::_unreadLists() const {
+    if (_partiesRead && _employeesRead)
+        return {};
+    return [parties = _kind.parties, employeeRepo = _employeeRepo] { return readMoneyPickLists(parties, employeeRepo); };
 }
 
 QCoro::Task<bool> MoneyListScreen::addRecord() {
     const auto create = _kind.create;
     const RecordSave save = flowSave(Flow::add, [create](Json result) { return create(std::move(result)); });
-    const std::optional<Json> result = co_await _dialog(this, _parties, _employees, std::nullopt, save, std::nullopt);
+    const std::optional<Json> result =
+        co_await _dialog(this, _parties, _employees, std::nullopt, save, std::nullopt, _unreadLists());
     co_return result.has_value();
 }
 
@@ -312,16 +330,18 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
             return update(result, opened, listIndex);
         },
         [this](std::optional<MoneyRecordFields> record, RecordSave save, std::optional<MoneyEntries> entries) {
-            return _dialog(this, _parties, _employees, std::move(record), std::move(save), std::move(entries));
+            return _dialog(this, _parties, _employees, std::move(record), std::move(save), std::move(entries),
+                           _unreadLists());
         });
 }
 
 std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) {
-    const std::optional<MoneyRecordFields> shown = _record(id);
-    if (!shown)
+    // Looked for where the list shows it, as an edit's record is (see GoodsListScreen).
+    const std::optional<qint64> listIndex = _listIndex(id);
+    if (!listIndex)
         return {};
     const auto remove = _kind.remove;
-    return [remove, record = *shown] { return remove(record); };
+    return [remove, record = _records.at(*listIndex), listIndex] { return remove(record, listIndex); };
 }
 
 std::optional<QString> MoneyListScreen::deleteConfirmation(qint64 id) const {
@@ -330,16 +350,37 @@ std::optional<QString> MoneyListScreen::deleteConfirmation(qint64 id) const {
     return _kind.deleteText;
 }
 
+namespace {
+
+// The detail dialog's title of a money record: its party's name among `parties`, else `unknown`.
+QString moneyDetailTitle(const MoneyRecordFields &r, const QList<Party> &parties, const QString &unknown) {
+    for (const Party &p : parties)
+        if (r.partyId && p.id == *r.partyId)
+            return p.name;
+    return unknown;
+}
+
+// The detail of a money record as stored now, titled as the list titles it.
+QCoro::Task<std::optional<DetailRecord>> moneyDetailNow(MoneyListKind::ReadNow readNow, MoneyRecordFields seen,
+                                                        const MoneyRecordKeys *keys, QList<Party> parties, QString unknown) {
+    const std::optional<MoneyRecordFields> now = co_await readNow(std::move(seen));
+    if (!now)
+        co_return std::nullopt;
+    co_return DetailRecord{moneyDetailTitle(*now, parties, unknown), MoneyRecordIo::toJson(*now, *keys)};
+}
+
+} // namespace
+
 std::optional<RecordDetailRequest> MoneyListScreen::detailRequest(qint64 id) const {
     const std::optional<MoneyRecordFields> r = _record(id);
     if (!r)
         return std::nullopt;
-    QString title = _kind.unknownPartyTitle;
-    for (const Party &p : _parties)
-        if (r->partyId && p.id == *r->partyId) {
-            title = p.name;
-            break;
-        }
-    return RecordDetailRequest{_kind.texts.entityType, _kind.typeLabel, r->id, title,
-                               MoneyRecordIo::toJson(*r, *_kind.keys), _kind.detailColour};
+    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id,
+                                moneyDetailTitle(*r, _parties, _kind.unknownPartyTitle), MoneyRecordIo::toJson(*r, *_kind.keys),
+                                _kind.detailColour};
+    if (const MoneyListKind::ReadNow readNow = _kind.readNow)
+        request.readNow = [readNow, seen = *r, keys = _kind.keys, parties = _parties, unknown = _kind.unknownPartyTitle] {
+            return moneyDetailNow(readNow, seen, keys, parties, unknown);
+        };
+    return request;
 }

@@ -18,11 +18,12 @@ class EmployeeRepository;
 // The money dialog of a money list (income, remittance): shown with the loaded parties and
 // employees and, for an edit, the record; gives the entered fields keyed by the record's JSON
 // names, or none when cancelled. The dialog runs `save` on "保存" and stays open until it went
-// through (RecordFormSave). Screens take one in their constructor, the real dialog by default;
-// tests hand in "this result".
+// through (RecordFormSave); `readLists`, given when the screen could not read the parties or the
+// employees (or has not yet), reads them for the form (MoneyDialog::readListsFirst). Screens take
+// one in their constructor, the real dialog by default; tests hand in "this result".
 using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record,
-    RecordSave save, std::optional<MoneyEntries> entries)>;
+    RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists)>;
 
 // What sets one money list apart: its texts and colours, its party, its kinds of record by the
 // amount's sign, and its repository's calls. The calls keep their repository alive themselves
@@ -50,12 +51,17 @@ struct MoneyListKind {
     // `listIndex`: where the loaded list holds `opened` (the repository looks for it there).
     using Update = std::function<QCoro::Task<>(Json result, MoneyRecordFields opened, std::optional<qint64> listIndex)>;
     Update update;
-    // `shown`: the record as the list showed it.
-    std::function<QCoro::Task<>(MoneyRecordFields shown)> remove;
+    // `shown`: the record as the list showed it, at `listIndex` (as for `update`).
+    using Remove = std::function<QCoro::Task<>(MoneyRecordFields shown, std::optional<qint64> listIndex)>;
+    Remove remove;
+    // The record the list showed as `seen`, as stored now; none when it is gone.
+    using ReadNow = std::function<QCoro::Task<std::optional<MoneyRecordFields>>(MoneyRecordFields seen)>;
+    ReadNow readNow;
 };
 
 // A record list of money records (income, remittances) in the separate-load style: the
-// parties, the employees and every record (page size 10000, every page) load separately, each
+// parties, the employees and every record (every page: shownPageSize(), and from a server a
+// small first page before them, shownFirstPageSize()) load separately, each
 // stored when its own request returns. The cards show the date and the kind by the amount's
 // sign, the party and the handler ("未指定" for none, 0, an id not loaded or an empty name),
 // the signed amount, for a discounted receipt its price before the discount and the discount,
@@ -99,6 +105,8 @@ private:
     // finished (the rows show the names the loading stored).
     QCoro::Task<LoadEnd> _fetchRecords(PartReport report, QFuture<void> namesIn);
     std::optional<MoneyRecordFields> _record(qint64 id) const;
+    // The read of the lists the form picks from, while a load has not stored both.
+    MoneyListsRead _unreadLists() const;
     // Where the loaded list (newest first, as the server gave it) holds the record.
     std::optional<qint64> _listIndex(qint64 id) const;
 
@@ -122,6 +130,8 @@ private:
     QList<MoneyRecordFields> _records;
     QList<Party> _parties;
     QList<Employee> _employees;
+    bool _partiesRead = false; // stored by a load that read them whole
+    bool _employeesRead = false;
     PartyNames _partyNames;
     PartyNames _employeeNames;
 };
@@ -150,6 +160,10 @@ template <typename Repo, typename Call>
 QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
     co_await call(*repo);
 }
+template <typename Repo>
+QCoro::Task<std::optional<MoneyRecordFields>> moneyReadNow(std::shared_ptr<Repo> repo, MoneyRecordFields seen) {
+    co_return co_await repo->getStoredRecord(std::move(seen));
+}
 } // namespace detail
 
 // Binds the calls of `kind` to repositories of their own: the parties through `all`
@@ -160,7 +174,7 @@ template <typename PartyRepo, typename Repo, typename Record, typename Create, t
 void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*all)(),
                     QCoro::Task<Record> (Repo::*create)(Create),
                     QCoro::Task<Record> (Repo::*update)(const Record &, Update, std::optional<qint64>),
-                    QCoro::Task<> (Repo::*remove)(const Record &), Create (*createBody)(const Json &),
+                    QCoro::Task<> (Repo::*remove)(const Record &, std::optional<qint64>), Create (*createBody)(const Json &),
                     Update (*updateBody)(const Json &, const std::optional<QString> &)) {
     const auto parties = std::make_shared<PartyRepo>();
     const auto repo = std::make_shared<Repo>();
@@ -176,9 +190,10 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*update)(Record::fromFields(opened), updateBody(result, opened.note), listIndex);
         });
     };
-    kind.remove = [repo, remove](MoneyRecordFields shown) {
-        return detail::moneyCall(repo, [remove, shown](Repo &r) -> QCoro::Task<> {
-            co_await (r.*remove)(Record::fromFields(shown));
+    kind.remove = [repo, remove](MoneyRecordFields shown, std::optional<qint64> listIndex) {
+        return detail::moneyCall(repo, [remove, shown, listIndex](Repo &r) -> QCoro::Task<> {
+            co_await (r.*remove)(Record::fromFields(shown), listIndex);
         });
     };
+    kind.readNow = [repo](MoneyRecordFields seen) { return detail::moneyReadNow(repo, std::move(seen)); };
 }

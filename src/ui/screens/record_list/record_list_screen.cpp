@@ -683,17 +683,19 @@ QCoro::Task<> RecordListScreen::_runFlow(Flow flow, std::function<QCoro::Task<bo
     co_await runScreenAction(this, options, action);
 }
 
-RecordSave RecordListScreen::flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write) {
+RecordSave RecordListScreen::flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write,
+                                      std::function<bool(const ApiError &)> saidByForm) {
     const QPointer<RecordListScreen> screen(this);
-    return [screen, flow, write](Json result) -> QCoro::Task<bool> {
+    return [screen, flow, write, saidByForm](Json result) -> QCoro::Task<bool> {
         // A screen closed under its dialog: the dialog closes without saving.
         if (!screen)
             co_return true;
-        co_return co_await screen->_save(flow, [write, result]() { return write(result); });
+        co_return co_await screen->_save(flow, [write, result]() { return write(result); }, saidByForm);
     };
 }
 
-QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>()> write) {
+QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>()> write,
+                                          std::function<bool(const ApiError &)> saidByForm) {
     const QString verb = flow == Flow::add ? QStringLiteral("添加") : flow == Flow::edit ? QStringLiteral("更新")
                                                                                          : QStringLiteral("删除");
     ScreenActionOptions options;
@@ -710,6 +712,7 @@ QCoro::Task<bool> RecordListScreen::_save(Flow flow, std::function<QCoro::Task<>
     };
     options.reloadAfterUnknownOutcome = [this] { return _fetchData(false); };
     options.reloadAfterStaleWrite = [this] { return _fetchData(false); };
+    options.staleRefusalSaidByForm = std::move(saidByForm);
     const QString prefix = options.failureText + QStringLiteral(": ");
     const QString success = _texts.noun + verb + QStringLiteral("成功");
     const std::function<QCoro::Task<>()> action = [this, write, prefix, success]() -> QCoro::Task<> {

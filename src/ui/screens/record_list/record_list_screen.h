@@ -60,7 +60,9 @@ class RecordSearchField;
 // delete refused with 409 the conflict text, after starting a loading); any other failure
 // shows the flow's failure text and its cause; a save whose outcome cannot be known reloads
 // and says so. An edit or delete that another member's write refused (the record changed since
-// its form was opened, or is gone: StaleEdit) reloads, closes the dialog and says which. On success the loading starts (not awaited) and a success snack bar shows.
+// its form was opened, or is gone: StaleEdit) reloads, closes the dialog and says which: in the
+// form itself when it opens again over the changed record (editKeepingRefused), else in the
+// error dialog. On success the loading starts (not awaited) and a success snack bar shows.
 // The add and edit dialogs run their save themselves and stay open, with what was typed,
 // until it went through. While a save is on its way the header says so and the add and edit
 // buttons do nothing. Nothing is shown once the screen is closed.
@@ -177,14 +179,16 @@ protected:
     enum class Flow { add, edit, remove };
     // The save an add or edit dialog runs on "保存": `write` with the dialog's result, through
     // the flow's failure handling, busy state, reload and success snack bar (RecordSave).
-    RecordSave flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write);
+    // `saidByForm`: ScreenActionOptions::staleRefusalSaidByForm.
+    RecordSave flowSave(Flow flow, std::function<QCoro::Task<>(Json result)> write,
+                        std::function<bool(const ApiError &)> saidByForm = {});
     // The edit flow over the loaded record `id` (`find(id)`, held at `indexOf(id)` of the list):
     // opens the form (`open(record, save, entries)`) whose save writes the result over the
     // record it opened with (`write(opened, result, listIndex)`). A save that another member's
-    // change refused keeps what the user entered (`Entries{result, opened}`): the list has
-    // reloaded, and the form opens again over the record as it is now with those entries put
-    // back, unless it is gone from the list meanwhile. False when the record is not loaded or
-    // the form was cancelled.
+    // change refused keeps what the user entered (`Entries{result, opened, refusal}`): the list
+    // has reloaded, and the form opens again over the record as it is now with those entries put
+    // back and the refusal said at its top (not in a dialog beneath it), unless the record is
+    // gone from the list meanwhile. False when the record is not loaded or the form was cancelled.
     template <typename Entries, typename Find, typename IndexOf, typename Write, typename Open>
     QCoro::Task<bool> editKeepingRefused(qint64 id, Find find, IndexOf indexOf, Write write, Open open);
 
@@ -223,7 +227,8 @@ private:
     QCoro::Task<> _showAdvancedSearchDialog();
     QCoro::Task<> _pickRange(QPointer<RecordFilterSheet> sheet);
     QCoro::Task<> _runFlow(Flow flow, std::function<QCoro::Task<bool>()> body);
-    QCoro::Task<bool> _save(Flow flow, std::function<QCoro::Task<>()> write);
+    QCoro::Task<bool> _save(Flow flow, std::function<QCoro::Task<>()> write,
+                            std::function<bool(const ApiError &)> saidByForm = {});
     // The edit's write, noting what the user entered in `refused` when another member's change
     // refused it.
     template <typename Entries, typename Record, typename Write>
@@ -286,9 +291,14 @@ QCoro::Task<bool> RecordListScreen::editKeepingRefused(qint64 id, Find find, Ind
     std::optional<Entries> entries;
     for (;;) {
         const auto refused = std::make_shared<std::optional<Entries>>();
-        const RecordSave save = flowSave(Flow::edit, [write, opened = *record, listIndex = indexOf(id), refused](Json result) {
-            return _writeKeepingRefused(write, opened, listIndex, std::move(result), refused);
-        });
+        // Asked once the list has reloaded: the form opens again when the record is still there.
+        const auto reopens = [find, id](const ApiError &e) { return StaleEdit::isChanged(e) && find(id).has_value(); };
+        const RecordSave save = flowSave(
+            Flow::edit,
+            [write, opened = *record, listIndex = indexOf(id), refused](Json result) {
+                return _writeKeepingRefused(write, opened, listIndex, std::move(result), refused);
+            },
+            reopens);
         const std::optional<Json> result = co_await open(record, save, entries);
         if (!self || !*refused)
             co_return result.has_value();
@@ -306,7 +316,7 @@ QCoro::Task<> RecordListScreen::_writeKeepingRefused(Write write, Record opened,
         co_await write(opened, entered, listIndex);
     } catch (const ApiError &e) {
         if (StaleEdit::isChanged(e))
-            *refused = Entries{std::move(entered), std::move(opened)};
+            *refused = Entries{std::move(entered), std::move(opened), StaleEdit::userText(e)};
         throw;
     }
 }

@@ -20,6 +20,8 @@ MoneyDialog::Kind remittanceDialogKind() {
         .paymentLabel = QStringLiteral("汇款方式"),
         .accent = MaterialColors::orange.primary(),
         .keys = &Remittance::keys(),
+        .partyIcon = "business",
+        .paymentIcon = "send",
     };
 }
 
@@ -75,8 +77,8 @@ bool RemittanceDialog::restoreAmounts(const Json &entered, const MoneyRecordFiel
 
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
                                                       QList<Employee> employees, std::optional<Remittance> remittance, RecordSave save,
-                                                      std::optional<MoneyEntries> entries) {
+                                                      std::optional<MoneyEntries> entries, MoneyListsRead readLists) {
     co_return co_await MoneyDialog::showAndWait(
         new RemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance)),
-        std::move(save), std::move(entries));
+        std::move(save), std::move(entries), std::move(readLists));
 }

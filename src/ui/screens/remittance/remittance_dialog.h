@@ -40,4 +40,5 @@ private:
 QCoro::Task<std::optional<Json>> showRemittanceDialog(QWidget *context, QList<Supplier> suppliers,
                                                       QList<Employee> employees,
                                                       std::optional<Remittance> remittance = std::nullopt,
-    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt);
+    RecordSave save = {}, std::optional<MoneyEntries> entries = std::nullopt,
+    MoneyListsRead readLists = {});

@@ -71,9 +71,10 @@ RemittanceScreen::RemittanceScreen(ListScreenOpener opener, MoneyDialogOpener di
 QCoro::Task<std::optional<Json>> RemittanceScreen::openRemittanceDialog(QWidget *context, QList<Party> suppliers,
                                                                         QList<Employee> employees,
                                                                         std::optional<MoneyRecordFields> record,
-        RecordSave save, std::optional<MoneyEntries> entries) {
+        RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists) {
     std::optional<Remittance> remittance;
     if (record)
         remittance = Remittance::fromFields(*record);
-    co_return co_await showRemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance), std::move(save), std::move(entries));
+    co_return co_await showRemittanceDialog(context, std::move(suppliers), std::move(employees), std::move(remittance), std::move(save), std::move(entries),
+                                       std::move(readLists));
 }

@@ -18,7 +18,7 @@ public:
     static QCoro::Task<std::optional<Json>> openRemittanceDialog(QWidget *context, QList<Party> suppliers,
                                                                  QList<Employee> employees,
                                                                  std::optional<MoneyRecordFields> record,
-        RecordSave save, std::optional<MoneyEntries> entries);
+        RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists);
 };
 
 // The create and update bodies from a remittance dialog's result: an add without handler names

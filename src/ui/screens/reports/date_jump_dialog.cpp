@@ -4,6 +4,7 @@
 
 #include "feedback/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_colors.h"
 #include "widgets/plain_label.h"
@@ -37,6 +38,8 @@ MarkedCalendar::MarkedCalendar(QSet<QString> markedDays, QDate today, QWidget *p
     setDateRange(QDate(2020, 1, 1), QDate(2030, 12, 31));
     setFirstDayOfWeek(Qt::Sunday);
     setNavigationBarVisible(true);
+    // The month bar is drawn in the highlight colour, its texts in the highlighted text's.
+    setCalendarArrows(this, palette().color(QPalette::HighlightedText));
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setGridVisible(false);
     // No day is selected until the user picks one.

@@ -76,7 +76,9 @@ void FinancialStatisticsDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(Qt::NoPen);
     painter->setBrush(MaterialColors::amber.shade(100));
     painter->drawRoundedRect(tile, 8, 8);
-    MaterialIcons::icon("calendar_today", MaterialColors::amber.shade(800), 20).paint(painter, tile.adjusted(7, 7, -7, -7));
+    const MaterialIcons::Glyph pageIcon = model && model->pageIcon() ? model->pageIcon() : MaterialIcons::Glyph("calendar_view_day");
+    MaterialIcons::icon(pageIcon, MaterialColors::amber.shade(800), 20)
+        .paint(painter, tile.adjusted(7, 7, -7, -7));
     painter->setPen(QColor(0x21, 0x21, 0x21));
     painter->setFont(sizedFont(base, 15, QFont::Bold));
     painter->drawText(QRect(tile.right() + 10, inner.top(), inner.width() / 2, 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -115,7 +117,7 @@ void FinancialStatisticsDelegate::paint(QPainter *painter, const QStyleOptionVie
     };
     const QColor blue = MaterialColors::blue.shade(700);
     const QColor green = MaterialColors::green.shade(700);
-    half(QRect(box.left(), box.top(), box.width() / 2, box.height()), MaterialIcons::icon("shopping_cart", blue, 16),
+    half(QRect(box.left(), box.top(), box.width() / 2, box.height()), MaterialIcons::icon("shopping_bag", blue, 16),
          QStringLiteral("总销售额"), index.data(FinancialStatisticsModel::SalesTextRole).toString(), blue);
     half(QRect(box.center().x(), box.top(), box.width() / 2, box.height()), MaterialIcons::icon("inventory_2", green, 16),
          QStringLiteral("总采购额"), index.data(FinancialStatisticsModel::PurchasesTextRole).toString(), green);

@@ -5,6 +5,7 @@
 // can scroll to row index × card height without measuring.
 
 #include "reports/financial_statistics.h"
+#include "widgets/material_icon_glyph.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -22,6 +23,9 @@ public:
     // "日度统计" or "月度统计" under each key.
     void setCaption(const QString &caption);
     const QString &caption() const { return _caption; }
+    // The page's icon on each card's tile (a day for the daily page, a range for the monthly).
+    void setPageIcon(MaterialIcons::Glyph icon) { _pageIcon = icon; }
+    MaterialIcons::Glyph pageIcon() const { return _pageIcon; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -29,6 +33,7 @@ public:
 private:
     QList<FinancialStatistics::PeriodRow> _rows;
     QString _caption;
+    MaterialIcons::Glyph _pageIcon;
 };
 
 class FinancialStatisticsDelegate : public QStyledItemDelegate {

@@ -255,7 +255,7 @@ void FinancialStatisticsScreen::_build() {
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);
     _tabs->addTab(MaterialIcons::icon("calendar_view_day", kAccent, 18), QStringLiteral("每日统计"));
-    _tabs->addTab(MaterialIcons::icon("calendar_today", kAccent, 18), QStringLiteral("每月统计"));
+    _tabs->addTab(MaterialIcons::icon("date_range", kAccent, 18), QStringLiteral("每月统计"));
     connect(_tabs, &QTabBar::currentChanged, this, &FinancialStatisticsScreen::_selectTab);
     layout->addWidget(_tabs);
 
@@ -264,6 +264,10 @@ void FinancialStatisticsScreen::_build() {
     auto *headingRow = new QWidget(this);
     auto *heading = new QHBoxLayout(headingRow);
     heading->setContentsMargins(16, 8, 16, 8);
+    heading->setSpacing(8);
+    _headingIcon = new QLabel(headingRow);
+    _headingIcon->setObjectName(QStringLiteral("pageHeadingIcon"));
+    heading->addWidget(_headingIcon);
     _heading = plainLabel(QString(), QStringLiteral("font-size: 15px; font-weight: bold; color: #424242;"), headingRow);
     _heading->setObjectName(QStringLiteral("pageHeading"));
     heading->addWidget(_heading);
@@ -288,7 +292,7 @@ QWidget *FinancialStatisticsScreen::_buildFilterBand() {
     auto *band = DetailParts::box(this, "filterBand", Qt::white, QColor(), 0);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(16, 8, 16, 8);
-    row->addWidget(DetailParts::iconLabel(band, MaterialIcons::icon("tune", kAccent, 20), 20));
+    row->addWidget(DetailParts::iconLabel(band, MaterialIcons::icon("filter_list", kAccent, 20), 20));
     _productBox = new QComboBox(band);
     _productBox->setObjectName(QStringLiteral("productDropdown"));
     _productBox->setPlaceholderText(QStringLiteral("选择产品"));
@@ -330,7 +334,9 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 
     auto *empty = new QWidget(page.states);
     empty->setObjectName(QStringLiteral("emptyState"));
-    const EmptyStateParts parts = makeEmptyStateBody(empty, MaterialIcons::icon("bar_chart", MaterialColors::grey.shade(400), 72));
+    const MaterialIcons::Glyph pageIcon = tab == 0 ? MaterialIcons::Glyph("calendar_view_day") : MaterialIcons::Glyph("date_range");
+    page.model->setPageIcon(pageIcon);
+    const EmptyStateParts parts = makeEmptyStateBody(empty, MaterialIcons::icon(pageIcon, MaterialColors::grey.shade(400), 72));
     page.emptyTitle = parts.title;
     page.emptyHint = parts.hint;
     parts.layout->addStretch(1);
@@ -365,6 +371,9 @@ void FinancialStatisticsScreen::_refresh() {
                                                                                                  : QStringLiteral(" ↑")));
     const bool daily = _selectedTabIndex == 0;
     _heading->setText(daily ? QStringLiteral("每日财务统计") : QStringLiteral("每月财务统计"));
+    _headingIcon->setPixmap(MaterialIcons::icon(daily ? MaterialIcons::Glyph("calendar_view_day") : MaterialIcons::Glyph("date_range"),
+                                                kAccent, 20)
+                                .pixmap(20, 20));
     {
         const QSignalBlocker block(_tabs);
         _tabs->setCurrentIndex(_selectedTabIndex);

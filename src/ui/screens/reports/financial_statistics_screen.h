@@ -103,6 +103,7 @@ private:
     QToolButton *_exportButton = nullptr;
     QTabBar *_tabs = nullptr;
     QComboBox *_productBox = nullptr;
+    QLabel *_headingIcon = nullptr;
     QLabel *_heading = nullptr;
     QLabel *_orderText = nullptr;
     QStackedWidget *_pages = nullptr;

@@ -196,21 +196,25 @@ void StockReportScreen::_build() {
     _clearAction = _search->addAction(MaterialIcons::icon("clear", MaterialColors::grey.shade(600), 18), QLineEdit::TrailingPosition);
     _clearAction->setObjectName(QStringLiteral("clearSearch"));
     connect(_clearAction, &QAction::triggered, this, &StockReportScreen::_clearFilters);
-    _search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E0E0E0; border-radius: 20px; padding: 8px 10px;"
-                                          " background: #F5F5F5; }"));
+    // Rounded ends: a radius of half the field's fixed height (a larger one is drawn square).
+    _search->setFixedHeight(40);
+    _search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #E0E0E0; border-radius: 20px; padding: 0px 10px;"
+                                          " background: #F5F5F5; }"
+                                          "QLineEdit:focus { border: 2px solid %1; }")
+                               .arg(kGreenAccent.name()));
     connect(_search, &QLineEdit::textChanged, this, &StockReportScreen::_filterProducts);
     connect(_search, &QLineEdit::returnPressed, _search, &QLineEdit::clearFocus);
     row->addWidget(_search, 1);
     auto *filter = new QToolButton(band);
     filter->setObjectName(QStringLiteral("supplierFilterButton"));
     filter->setFixedSize(48, 48);
-    filter->setIcon(MaterialIcons::icon("tune", Qt::white, 28));
-    filter->setIconSize(QSize(28, 28));
+    filter->setIcon(MaterialIcons::icon("filter_list", kGreenAccent, 32));
+    filter->setIconSize(QSize(32, 32));
     filter->setCursor(Qt::PointingHandCursor);
-    // Its edge, in the fill's colour, darkens with the keyboard's focus.
+    // A pale green tile under the green icon; its edge turns green with the keyboard's focus.
     filter->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: 12px; }"
                                          "QToolButton:focus { border-color: %2; }")
-                              .arg(kGreenAccent.name(), kGreenAccent.darker(170).name()));
+                              .arg(MaterialColors::green.shade(50).name(), kGreenAccent.darker(130).name()));
     connect(filter, &QToolButton::clicked, this,
             [this] { detached(_showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
     row->addWidget(filter);

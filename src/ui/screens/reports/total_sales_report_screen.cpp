@@ -162,8 +162,8 @@ ReportLook totalSalesLook() {
                       QStringLiteral("按客户筛选"),
                       QStringLiteral("选择客户"),
                       QStringLiteral("所有客户"),
-                      "receipt_long",
-                      "tune"};
+                      "assessment",
+                      "more_vert"};
 }
 
 } // namespace

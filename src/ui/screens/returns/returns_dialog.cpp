@@ -24,8 +24,8 @@ ReturnsDialog::ReturnsDialog(QWidget *context, QList<Product> products, QList<Cu
 QCoro::Task<std::optional<Json>> showReturnsDialog(QWidget *context, QList<Product> products,
                                                    QList<Customer> customers, QList<Supplier> suppliers,
                                                    std::optional<Return> record, RecordSave save,
-                                                   std::optional<GoodsEntries> entries) {
+                                                   std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     co_return co_await GoodsDialog::showAndWait(
         new ReturnsDialog(context, std::move(products), std::move(customers), std::move(suppliers), std::move(record)),
-        std::move(save), std::move(entries));
+        std::move(save), std::move(entries), std::move(readLists));
 }

@@ -19,4 +19,5 @@ public:
 QCoro::Task<std::optional<Json>> showReturnsDialog(QWidget *context, QList<Product> products,
                                                    QList<Customer> customers, QList<Supplier> suppliers,
                                                    std::optional<Return> record = std::nullopt,
-    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt);
+    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt,
+    GoodsListsRead readLists = {});

@@ -32,10 +32,11 @@ ReturnsScreen::ReturnsScreen(ListScreenOpener opener, GoodsDialogOpener dialog, 
 
 QCoro::Task<std::optional<Json>> ReturnsScreen::openReturnsDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
                                                 QList<Supplier> suppliers, std::optional<StockRecord> record,
-        RecordSave save, std::optional<GoodsEntries> entries) {
+        RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     std::optional<Return> value;
     if (record)
         value = Return::fromRecord(*record);
     co_return co_await showReturnsDialog(context, std::move(products), std::move(customers), std::move(suppliers),
-                                       std::move(value), std::move(save), std::move(entries));
+                                       std::move(value), std::move(save), std::move(entries),
+                                       std::move(readLists));
 }

@@ -56,8 +56,8 @@ std::optional<QString> SalesDialog::quantityError(const QString &text) const {
 
 QCoro::Task<std::optional<Json>> showSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
                                                  QList<Supplier> suppliers, std::optional<Sale> sale, RecordSave save,
-                                                 std::optional<GoodsEntries> entries) {
+                                                 std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     co_return co_await GoodsDialog::showAndWait(
         new SalesDialog(context, std::move(products), std::move(customers), std::move(suppliers), std::move(sale)),
-        std::move(save), std::move(entries));
+        std::move(save), std::move(entries), std::move(readLists));
 }

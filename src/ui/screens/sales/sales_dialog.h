@@ -30,4 +30,5 @@ private:
 // none when it was closed without saving.
 QCoro::Task<std::optional<Json>> showSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
                                                  QList<Supplier> suppliers, std::optional<Sale> sale = std::nullopt,
-    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt);
+    RecordSave save = {}, std::optional<GoodsEntries> entries = std::nullopt,
+    GoodsListsRead readLists = {});

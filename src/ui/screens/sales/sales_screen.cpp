@@ -28,10 +28,11 @@ SalesScreen::SalesScreen(ListScreenOpener opener, GoodsDialogOpener dialog, Cloc
 
 QCoro::Task<std::optional<Json>> SalesScreen::openSalesDialog(QWidget *context, QList<Product> products, QList<Customer> customers,
                                                 QList<Supplier> suppliers, std::optional<StockRecord> record,
-        RecordSave save, std::optional<GoodsEntries> entries) {
+        RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     std::optional<Sale> value;
     if (record)
         value = Sale::fromRecord(*record);
     co_return co_await showSalesDialog(context, std::move(products), std::move(customers), std::move(suppliers),
-                                       std::move(value), std::move(save), std::move(entries));
+                                       std::move(value), std::move(save), std::move(entries),
+                                       std::move(readLists));
 }

@@ -85,13 +85,15 @@ StatementRows::DailySummary SupplierDetailScreen::_calculateDailySummary(const Q
 }
 
 QList<SummaryStrip::Item> SupplierDetailScreen::_summaryItems() const {
+    // Each figure carries the sign of its part in the balance, a zero too: "-¥0.00" of the returns
+    // stands beside "+¥0.00" of the sales as the formula reads.
     const QString yuan = QStringLiteral("¥");
     return {
         {QStringLiteral("采购总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalPurchases),
          MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalReturns),
-         MaterialColors::orange.primary()},
-        {QStringLiteral("汇款金额"), MoneyUtils::formatWithPrefix(QStringLiteral("-") + yuan, _totalRemittances),
+        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
+         MaterialColors::orange.shade(800)},
+        {QStringLiteral("汇款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalRemittances),
          MaterialColors::blue.primary()},
         {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefunds),
          MaterialColors::red.primary()},

@@ -61,6 +61,7 @@ PartyListConfig supplierConfig() {
         return repository->deleteSupplier(shown, std::move(counted));
     };
     config.relatedRecords = [repository](qint64 id) { return repository->getSupplierRelatedRecords(id); };
+    config.get = [repository](qint64 id) { return repository->getSupplier(id); };
     return config;
 }
 

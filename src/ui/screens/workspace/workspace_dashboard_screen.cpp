@@ -110,7 +110,7 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     refresh->setToolTip(QStringLiteral("刷新"));
     connect(refresh, &QToolButton::clicked, this, [this] { detached(_loadData(), QStringLiteral("加载数据失败: ")); });
     titleRow->addWidget(refresh);
-    _createButton = new QPushButton(MaterialIcons::icon("add_circle", Qt::white, 18), QStringLiteral("创建 Workspace"), titleBar);
+    _createButton = new QPushButton(MaterialIcons::icon("add", Qt::white, 18), QStringLiteral("创建 Workspace"), titleBar);
     _createButton->setObjectName(QStringLiteral("createButton"));
     _createButton->setCursor(Qt::PointingHandCursor);
     _createButton->setStyleSheet(
@@ -145,7 +145,7 @@ WorkspaceDashboardScreen::WorkspaceDashboardScreen(std::function<void(int)> onTo
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setStyleSheet(QStringLiteral("font-size: 14px; color: #757575;"));
     emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    auto *first = new QPushButton(MaterialIcons::icon("add_circle", Qt::white, 18), QStringLiteral("创建第一个 Workspace"), empty);
+    auto *first = new QPushButton(MaterialIcons::icon("add", Qt::white, 18), QStringLiteral("创建第一个 Workspace"), empty);
     first->setObjectName(QStringLiteral("createFirstButton"));
     first->setCursor(Qt::PointingHandCursor);
     first->setStyleSheet(_createButton->styleSheet());
@@ -362,14 +362,17 @@ void WorkspaceDashboardScreen::_applyFilter() {
     _filterChip->setIcon(MaterialIcons::icon("arrow_drop_down", colour, 18));
     QColor tint = colour;
     tint.setAlphaF(0.1);
-    // Its focus ring is dark: one in the chip's own colour would not show on its edge.
-    _filterChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px; padding: 3px 8px 3px 12px;"
+    // A pill: its radius half its fixed height (a larger one is drawn square). Its focus ring is
+    // a deep shade of its colour: one in the chip's own colour would not show on its edge.
+    _filterChip->setFixedHeight(28);
+    _filterChip->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px; padding: 0px 8px 0px 12px;"
                                               " background: rgba(%2, %3, %4, 26); font-size: 13px; }"
-                                              "QPushButton:focus { border: 2px solid #212121; padding: 2px 7px 2px 11px; outline: none; }")
+                                              "QPushButton:focus { border: 2px solid %5; padding: 0px 7px 0px 11px; outline: none; }")
                                    .arg(colour.name())
                                    .arg(colour.red())
                                    .arg(colour.green())
-                                   .arg(colour.blue()));
+                                   .arg(colour.blue())
+                                   .arg(colour.darker(250).name()));
     _showBody();
 }
 

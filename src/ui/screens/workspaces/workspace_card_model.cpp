@@ -16,14 +16,35 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
+#include <QUrl>
 
 WorkspaceCardModel::WorkspaceCardModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void WorkspaceCardModel::setWorkspaces(const QList<Workspace> &workspaces) {
     beginResetModel();
     _workspaces = workspaces;
+    QSet<QString> seen;
+    _sharedLocalNames.clear();
+    for (const Workspace &w : _workspaces) {
+        if (!w.isLocal())
+            continue;
+        if (seen.contains(w.name))
+            _sharedLocalNames.insert(w.name);
+        seen.insert(w.name);
+    }
     endResetModel();
 }
+
+namespace {
+// The server a local workspace was made on, as a user knows it: its host and port.
+QString serverText(const Workspace &w) {
+    if (!w.serverOrigin || w.serverOrigin->isEmpty())
+        return QStringLiteral("服务器未知");
+    const QUrl url(*w.serverOrigin);
+    const QString host = url.host().isEmpty() ? *w.serverOrigin : url.host();
+    return QStringLiteral("服务器 ") + (url.port() > 0 ? host + QLatin1Char(':') + QString::number(url.port()) : host);
+}
+} // namespace
 
 void WorkspaceCardModel::setCurrent(std::optional<qint64> id, std::optional<QString> storageType) {
     _currentId = id;
@@ -85,6 +106,8 @@ QVariant WorkspaceCardModel::data(const QModelIndex &index, int role) const {
         return cloud && w.is_shared;
     case DescriptionRole:
         return w.description.value_or(QString());
+    case ServerTextRole:
+        return w.isLocal() && _sharedLocalNames.contains(w.name) ? serverText(w) : QString();
     default:
         return {};
     }
@@ -126,7 +149,8 @@ WorkspaceCardDelegate::WorkspaceCardDelegate(Layout layout, QObject *parent) : Q
 QSize WorkspaceCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     const bool shared = index.data(WorkspaceCardModel::SharedRole).toBool();
     const bool described = !index.data(WorkspaceCardModel::DescriptionRole).toString().isEmpty();
-    int content = kTitleRow + (shared ? kLine + 4 : 0);
+    const bool server = !index.data(WorkspaceCardModel::ServerTextRole).toString().isEmpty();
+    int content = kTitleRow + (shared ? kLine + 4 : 0) + (server ? kLine : 0);
     int height = 0;
     if (_layout == Layout::Dashboard) {
         content += described ? 2 * kLine + 4 : 0;
@@ -329,6 +353,15 @@ void WorkspaceCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &optio
     y += kTitleRow;
 
     const QFont smallFont = sizedFont(option.font, 13);
+    // Which server a local workspace was made on, where its name alone would not say which it is.
+    if (const QString server = index.data(WorkspaceCardModel::ServerTextRole).toString(); !server.isEmpty()) {
+        p->drawPixmap(textLeft, y + (kLine - 16) / 2, MaterialIcons::icon("dns", grey, 16).pixmap(16, 16));
+        p->setFont(smallFont);
+        p->setPen(grey);
+        p->drawText(QRect(textLeft + 20, y, textRight - textLeft - 20, kLine), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(smallFont).elidedText(server, Qt::ElideRight, textRight - textLeft - 20));
+        y += kLine;
+    }
     const QString description = index.data(WorkspaceCardModel::DescriptionRole).toString();
     auto paintShared = [&] {
         if (!index.data(WorkspaceCardModel::SharedRole).toBool())

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -25,6 +26,9 @@ public:
         UnreadTextRole, // the badge's text ("999+"), "" without a badge
         SharedRole,     // the "共享" pill shows (a cloud workspace with is_shared)
         DescriptionRole,
+        // Where a local workspace was made ("服务器 192.168.1.5:8080"), shown when another local
+        // workspace of the list has its name: the two would look the same. "" otherwise.
+        ServerTextRole,
     };
 
     explicit WorkspaceCardModel(QObject *parent = nullptr);
@@ -49,6 +53,7 @@ private:
     void _changedAll(const QList<int> &roles);
 
     QList<Workspace> _workspaces;
+    QSet<QString> _sharedLocalNames;
     std::optional<qint64> _currentId;
     std::optional<QString> _currentStorageType;
     QMap<qint64, QString> _roles;

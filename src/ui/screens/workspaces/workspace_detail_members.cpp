@@ -242,9 +242,17 @@ QCoro::Task<> WorkspaceDetailScreen::_navigateToMembersManagement() {
             }
         } catch (const std::exception &e) {
             qInfo().noquote() << QStringLiteral("检查权限失败: ") + failureMessage(e);
+            failure = failureMessage(e);
         }
         if (!self)
             co_return;
+    }
+    // A member list that could not be read says nothing of the user's rights: the failure is
+    // said, never "无权限管理成员".
+    if (failure) {
+        showErrorSnackBar(this, QStringLiteral("检查权限失败: ") + *failure);
+        co_await _loadRoleAndMemberInfo();
+        co_return;
     }
     if (!allowed) {
         co_await _loadRoleAndMemberInfo();

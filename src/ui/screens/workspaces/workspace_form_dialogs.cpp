@@ -123,6 +123,10 @@ WorkspaceTextFields addWorkspaceTextFields(FormDialog *dialog, const QString &na
     descriptionField->setObjectName(QStringLiteral("descriptionField"));
     descriptionField->setText(description);
     dialog->body()->addWidget(descriptionField);
+    // Outlined at rest too, as every input of a form: a field drawn only while focused reads as
+    // plain text until the user happens to click it.
+    for (TextFieldWithCounter *field : {nameField, descriptionField})
+        ComponentStyles::setRole(field->editor(), "outlinedText");
     dialog->setInitialFocus(nameField->editor());
     return {nameField, descriptionField};
 }

@@ -11,6 +11,7 @@
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
 #include "widgets/material_icons.h"
 
@@ -123,6 +124,69 @@ void DetailDialogBase::startDetail() {
     _buildFieldRows();
     _buildOperationHistory();
     detached(_loadOperationHistory(), QStringLiteral("加载操作历史失败: "));
+    if (_read) {
+        _freshness = Freshness::reading;
+        detached(_readRecordNow(), QStringLiteral("读取最新数据失败: "));
+    }
+    _showFreshness();
+}
+
+QCoro::Task<> DetailDialogBase::_readRecordNow() {
+    const PageGuard self(this);
+    auto read = _read();
+    std::optional<DetailRecord> now;
+    QString failure;
+    try {
+        now = co_await std::move(read);
+    } catch (const std::exception &e) {
+        failure = failureMessage(e);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        _freshness = Freshness::unread;
+        _readFailure = failure;
+    } else if (!now) {
+        _freshness = Freshness::gone;
+    } else {
+        _freshness = Freshness::current;
+        _subtitle = now->subtitle;
+        _data = std::move(now->data);
+        _showSubtitle();
+        _buildFieldRows();
+    }
+    _showFreshness();
+    QTimer::singleShot(0, this, &DetailDialogBase::refit);
+}
+
+void DetailDialogBase::_showFreshness() {
+    // The fields shown are the list's copy unless the read of the record as stored now came.
+    switch (_freshness) {
+    case Freshness::listCopy:
+    case Freshness::current:
+        _freshnessNote->hide();
+        _readFailureBar->hide();
+        return;
+    case Freshness::reading:
+        _freshnessNote->setText(QStringLiteral("正在读取最新数据，下方暂为列表中的数据"));
+        break;
+    case Freshness::gone:
+        _freshnessNote->setText(QStringLiteral("该记录已不存在，可能已被其他成员删除；下方为列表中的数据"));
+        break;
+    case Freshness::unread:
+        _freshnessNote->hide();
+        _readFailureBar->showFailure(QStringLiteral("最新数据读取失败，下方为列表中的数据，可能已过时：") + _readFailure);
+        return;
+    }
+    _readFailureBar->hide();
+    _freshnessNote->show();
+}
+
+void DetailDialogBase::_showSubtitle() {
+    // One line, cut with an ellipsis; the whole title stays in the accessible name.
+    _subtitleLabel->setAccessibleName(_subtitle);
+    const int room = 500 - 20 - 28 - 12 - 12 - 36 - 12;
+    _subtitleLabel->setText(QFontMetrics(_subtitleLabel->font()).elidedText(_subtitle, Qt::ElideRight, room));
 }
 
 DetailDialogBase::~DetailDialogBase() = default;
@@ -198,15 +262,12 @@ QWidget *DetailDialogBase::_buildHeader(const QString &title) {
     row->addWidget(iconLabel(header, MaterialIcons::icon("info", _color.primary(), 28), 28), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(header, title, _color.primary(), 18, 700, "dialogTitle"));
-    auto *subtitle = textLabel(header, _subtitle, MaterialColors::grey.shade(600), 14, -1, "dialogSubtitle");
-    // One line, cut with an ellipsis; the whole title stays in the tooltip-free accessible name.
-    subtitle->setMinimumWidth(1);
-    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    subtitle->setAccessibleName(_subtitle);
-    const int room = 500 - 20 - 28 - 12 - 12 - 36 - 12;
-    subtitle->setText(QFontMetrics(subtitle->font()).elidedText(_subtitle, Qt::ElideRight, room));
-    texts->addWidget(subtitle);
+    texts->addWidget(textLabel(header, title, _color.shade(800), 18, 700, "dialogTitle"));
+    _subtitleLabel = textLabel(header, _subtitle, MaterialColors::grey.shade(600), 14, -1, "dialogSubtitle");
+    _subtitleLabel->setMinimumWidth(1);
+    _subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _showSubtitle();
+    texts->addWidget(_subtitleLabel);
     row->addLayout(texts, 1);
     row->addWidget(makeCloseButton(header), 0, Qt::AlignTop);
     return header;
@@ -234,6 +295,20 @@ QWidget *DetailDialogBase::_buildRecordInfo() {
     });
     heading->addWidget(_toggleButton);
     column->addLayout(heading);
+    _freshnessNote = textLabel(section, QString(), MaterialColors::grey.shade(700), 12, -1, "freshnessNote");
+    _freshnessNote->setWordWrap(true);
+    _freshnessNote->hide();
+    column->addWidget(_freshnessNote);
+    _readFailureBar = new LoadFailureBar(section);
+    _readFailureBar->textLabel()->setObjectName(QStringLiteral("freshnessFailure"));
+    connect(_readFailureBar, &LoadFailureBar::retryRequested, this, [this] {
+        if (_freshness != Freshness::unread)
+            return;
+        _freshness = Freshness::reading;
+        _showFreshness();
+        detached(_readRecordNow(), QStringLiteral("读取最新数据失败: "));
+    });
+    column->addWidget(_readFailureBar);
     _fieldBox = box(section, "fieldBox", MaterialColors::grey.shade(50), MaterialColors::grey.shade(300), 8);
     auto *rows = new QVBoxLayout(_fieldBox);
     rows->setContentsMargins(12, 4, 8, 4);
@@ -405,7 +480,11 @@ QWidget *DetailDialogBase::_buildLogItem(const AuditLog &log) {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("historyEntry"));
     row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("QWidget#historyEntry:hover { background-color: %1; }").arg(MaterialColors::grey.shade(50).name()));
+    // A row opens its entry by Enter too: reached by Tab it shows a ring in the dialog's colour.
+    row->setStyleSheet(QStringLiteral("QWidget#historyEntry { border: 2px solid transparent; border-radius: 8px; }"
+                                      "QWidget#historyEntry:hover { background-color: %1; }"
+                                      "QWidget#historyEntry:focus { border-color: %2; }")
+                           .arg(MaterialColors::grey.shade(50).name(), _color.shade(700).name()));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);

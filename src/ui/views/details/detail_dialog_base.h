@@ -2,6 +2,7 @@
 
 #include "models/audit_log.h"
 #include "utils/json_utils.h"
+#include "views/details/detail_read.h"
 #include "views/details/log_detail_sub_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/overlay_dialog.h"
@@ -12,7 +13,9 @@
 #include <optional>
 
 class AuditLogRepository;
+class LoadFailureBar;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -26,6 +29,12 @@ class QVBoxLayout;
 // change summary, a cascade chip) and calls `startDetail()` last in its constructor, which
 // lays the rows and starts the history load. The dialog may be closed before an answer comes;
 // then nothing more happens.
+//
+// The fields it opens with are a list's copy, which may be older than the history beside them.
+// Given a read of the record as stored now (`readAfresh`), the dialog reads it when it opens
+// and shows its fields and subtitle in place of the copy's; until then, and when the record is
+// gone or the read failed, a line above the fields says that they are the list's copy, and
+// why (a failed read with "重试").
 class DetailDialogBase : public OverlayDialog {
     Q_OBJECT
 public:
@@ -41,8 +50,11 @@ protected:
     DetailDialogBase(const QString &entityType, qint64 recordId, const QString &subtitle, Json data,
                      const MaterialSwatch &color, Texts texts, QWidget *context);
 
-    // Lays the field rows and the history section and starts the history load.
+    // Lays the field rows and the history section and starts the history load, and the read of
+    // the record as stored now when one is given.
     void startDetail();
+    // The read of the record as stored now; set before startDetail().
+    void readAfresh(DetailRead read) { _read = std::move(read); }
 
     // Whether the field `key` holding `value` ends with a lookup button, and its tooltip.
     virtual bool hasLookup(const QString &key, const Json &value) const = 0;
@@ -82,12 +94,15 @@ private:
     void _buildOperationHistory();
     QWidget *_buildLogItem(const AuditLog &log);
     QCoro::Task<> _loadOperationHistory();
+    QCoro::Task<> _readRecordNow();
+    void _showFreshness();
+    void _showSubtitle();
     void _showLogDetail(const AuditLog &log);
 
     const QString _entityType;
     const qint64 _recordId;
-    const QString _subtitle;
-    const Json _data;
+    QString _subtitle;
+    Json _data;
     const MaterialSwatch _color;
     const Texts _texts;
 
@@ -99,7 +114,16 @@ private:
     std::optional<QString> _historyFailure;
     bool _showAllFields = false;
 
+    // Where the fields shown stand against the record as stored now.
+    enum class Freshness { listCopy, reading, current, gone, unread };
+    DetailRead _read;
+    Freshness _freshness = Freshness::listCopy;
+    QString _readFailure; // why the read failed (unread)
+
     QWidget *_header = nullptr;
+    QLabel *_subtitleLabel = nullptr;
+    QLabel *_freshnessNote = nullptr;
+    LoadFailureBar *_readFailureBar = nullptr;
     QWidget *_body = nullptr;
     QPushButton *_toggleButton = nullptr;
     QFrame *_fieldBox = nullptr;

@@ -84,7 +84,7 @@ void EntityActionRow::_layOut(int width) {
 
 EntityDetailDialog::EntityDetailDialog(const QString &entityType, const QString &title, qint64 entityId,
                                        const QString &entityName, Json data, const MaterialSwatch &color,
-                                       QList<EntityActionButton> actions, QWidget *context)
+                                       QList<EntityActionButton> actions, QWidget *context, DetailRead readNow)
     : DetailDialogBase(entityType, entityId, entityName, std::move(data), color,
                        Texts{title + QStringLiteral("详情"), QStringLiteral("实体ID"),
                              QStringLiteral("数据导入/备份恢复会重新分配基础信息ID，因此仅显示最近一次数据导入/备份恢复后的操作历史。")},
@@ -112,14 +112,15 @@ EntityDetailDialog::EntityDetailDialog(const QString &entityType, const QString 
                 onPressed();
         });
     }
+    readAfresh(std::move(readNow));
     startDetail();
 }
 
 EntityDetailDialog *EntityDetailDialog::open(const QString &entityType, const QString &title, qint64 entityId,
                                              const QString &entityName, Json data, const MaterialSwatch &color,
-                                             QList<EntityActionButton> actions, QWidget *context) {
-    auto *dialog =
-        new EntityDetailDialog(entityType, title, entityId, entityName, std::move(data), color, std::move(actions), context);
+                                             QList<EntityActionButton> actions, QWidget *context, DetailRead readNow) {
+    auto *dialog = new EntityDetailDialog(entityType, title, entityId, entityName, std::move(data), color,
+                                          std::move(actions), context, std::move(readNow));
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->showOverWindow();
     return dialog;
@@ -151,8 +152,10 @@ QCoro::Task<> EntityDetailDialog::_lookupCreatorName(qint64 userId) {
     std::optional<QString> name;
     try {
         name = co_await creatorName(auditRepository(), lookupWorkspaceId(), userId);
+    } catch (const std::exception &e) {
+        // No workspace or a user not found read "(未找到或已删除)"; a query that failed says so.
+        name = NameLookupDialog::failedLookupText(e);
     } catch (...) {
-        // No workspace, a failing query or a user not found all read "(未找到或已删除)".
         name.reset();
     }
     if (!self)

@@ -60,14 +60,16 @@ class EntityDetailDialog : public DetailDialogBase {
     Q_OBJECT
 public:
     // `entityType` is the audit-log entity type ("customer"), `title` the kind ("客户"), `data`
-    // the record's toJson map in its key order.
+    // the record's toJson map in its key order, as the list holds it; `readNow` reads it as
+    // stored now (DetailDialogBase::readAfresh), none to show the list's copy alone.
     EntityDetailDialog(const QString &entityType, const QString &title, qint64 entityId, const QString &entityName,
-                       Json data, const MaterialSwatch &color, QList<EntityActionButton> actions, QWidget *context);
+                       Json data, const MaterialSwatch &color, QList<EntityActionButton> actions, QWidget *context,
+                       DetailRead readNow = {});
 
     // Shows a new dialog over `context` (the list screen); it deletes itself once closed.
     static EntityDetailDialog *open(const QString &entityType, const QString &title, qint64 entityId,
                                     const QString &entityName, Json data, const MaterialSwatch &color,
-                                    QList<EntityActionButton> actions, QWidget *context);
+                                    QList<EntityActionButton> actions, QWidget *context, DetailRead readNow = {});
 
     // The row of actions; none when there are no actions.
     EntityActionRow *actionRow() const { return _actionRow; }

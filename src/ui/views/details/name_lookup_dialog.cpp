@@ -1,6 +1,8 @@
 #include "views/details/name_lookup_dialog.h"
 
+#include "models/api_error.h"
 #include "styling/component_styles.h"
+#include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "widgets/material_icons.h"
 
@@ -45,6 +47,15 @@ NameLookupDialog *NameLookupDialog::open(const QString &label, qint64 id, const 
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->showOverWindow();
     return dialog;
+}
+
+QString NameLookupDialog::failedLookupText(const std::exception &failure) {
+    if (const auto *api = dynamic_cast<const ApiError *>(&failure)) {
+        const int status = api->statusCode.value_or(0);
+        if (api->errorCode == QLatin1String(ErrorCodes::notFound) || status == 403 || status == 404)
+            return QStringLiteral("(未找到或已删除)");
+    }
+    return QStringLiteral("(查询失败：") + failureMessage(failure) + QStringLiteral(")");
 }
 
 QSize NameLookupDialog::maximumSizeFor(const QSize &windowSize) const {

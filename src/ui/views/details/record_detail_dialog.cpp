@@ -12,20 +12,22 @@ namespace Text = AuditDetailText;
 
 RecordDetailDialog::RecordDetailDialog(const QString &entityType, const QString &typeLabel, qint64 recordId,
                                        const QString &title, Json recordData, const MaterialSwatch &color,
-                                       QWidget *context)
+                                       QWidget *context, DetailRead readNow)
     : DetailDialogBase(entityType, recordId, title, std::move(recordData), color,
                        Texts{typeLabel + QStringLiteral("记录详情"), QStringLiteral("记录ID"),
                              QStringLiteral("数据导入/备份恢复会重新分配记录ID，因此仅显示最近一次数据导入/备份恢复后的操作历史；\n"
                                             "由产品/客户/供应商/员工变更引发的级联修改不在此处显示，请查看对应基础信息的操作日志。")},
                        context) {
     setObjectName(QStringLiteral("recordDetailDialog"));
+    readAfresh(std::move(readNow));
     startDetail();
 }
 
 RecordDetailDialog *RecordDetailDialog::open(const QString &entityType, const QString &typeLabel, qint64 recordId,
                                              const QString &title, Json recordData, const MaterialSwatch &color,
-                                             QWidget *context) {
-    auto *dialog = new RecordDetailDialog(entityType, typeLabel, recordId, title, std::move(recordData), color, context);
+                                             QWidget *context, DetailRead readNow) {
+    auto *dialog = new RecordDetailDialog(entityType, typeLabel, recordId, title, std::move(recordData), color, context,
+                                          std::move(readNow));
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->showOverWindow();
     return dialog;
@@ -49,7 +51,10 @@ QCoro::Task<> RecordDetailDialog::lookup(QString key, qint64 id) {
 
     std::optional<QString> name;
     try {
-        if (key == QStringLiteral("customerId")) {
+        // No record has an id below 1 (a value that is no number reads as 0): nothing to ask.
+        if (id < 1)
+            name.reset();
+        else if (key == QStringLiteral("customerId")) {
             CustomerRepository repo;
             name = (co_await repo.getCustomer(id)).name;
         } else if (key == QStringLiteral("supplierId")) {
@@ -64,8 +69,10 @@ QCoro::Task<> RecordDetailDialog::lookup(QString key, qint64 id) {
         } else if (key == QStringLiteral("userId")) {
             name = co_await creatorName(auditRepo, workspaceId, id);
         }
+    } catch (const std::exception &e) {
+        // Gone or refused reads "(未找到或已删除)"; unreachable or unreadable says it failed, and why.
+        name = NameLookupDialog::failedLookupText(e);
     } catch (...) {
-        // Gone, refused or unreachable: the dialog says so in its own words.
         name.reset();
     }
     if (!self)

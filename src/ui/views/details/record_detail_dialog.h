@@ -13,14 +13,16 @@
 class RecordDetailDialog : public DetailDialogBase {
     Q_OBJECT
 public:
-    // `recordData` is the record's toJson map in its key order; `entityType` its audit-log
-    // entity type ("sale"), `typeLabel` its kind ("销售").
+    // `recordData` is the record's toJson map in its key order, as the list holds it;
+    // `entityType` its audit-log entity type ("sale"), `typeLabel` its kind ("销售"); `readNow`
+    // reads it as stored now (DetailDialogBase::readAfresh), none to show the list's copy alone.
     RecordDetailDialog(const QString &entityType, const QString &typeLabel, qint64 recordId, const QString &title,
-                       Json recordData, const MaterialSwatch &color, QWidget *context);
+                       Json recordData, const MaterialSwatch &color, QWidget *context, DetailRead readNow = {});
 
     // Shows a new dialog over `context`; it deletes itself once closed.
     static RecordDetailDialog *open(const QString &entityType, const QString &typeLabel, qint64 recordId,
-                                    const QString &title, Json recordData, const MaterialSwatch &color, QWidget *context);
+                                    const QString &title, Json recordData, const MaterialSwatch &color, QWidget *context,
+                                    DetailRead readNow = {});
 
 protected:
     bool hasLookup(const QString &key, const Json &value) const override;

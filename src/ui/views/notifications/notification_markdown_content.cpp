@@ -1,6 +1,8 @@
 #include "views/notifications/notification_markdown_content.h"
 
+#include "assistant/markdown_tables.h"
 #include "utils/layout_text.h"
+#include "widgets/layout_turns.h"
 #include "widgets/markdown_view.h"
 
 #include "views/notifications/notification_links.h"
@@ -11,7 +13,6 @@
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -56,26 +57,49 @@ NotificationMarkdownContent::NotificationMarkdownContent(const QString &content,
     setObjectName(QStringLiteral("notificationMarkdown"));
     _layout->setContentsMargins(insets.value_or(QMargins()));
     _layout->setSpacing(0);
-    for (const _MarkdownSegment &segment : _splitSegments(LayoutText::boundedMarkdown(content, maxShownChars))) {
+    const QString shown = LayoutText::boundedMarkdown(content, maxShownChars);
+    for (const _MarkdownSegment &segment : _splitSegments(shown)) {
         if (segment.alignment == _MarkdownAlignment::normal)
             _buildMarkdownBlock(segment.text);
         else
             _buildAlignedMarkdownBlock(segment.text, segment.alignment);
     }
-    _makeSlice();
+    // A short text (most notices) is all made at once: its pop-up opens at its height.
+    if (shown.size() > sliceChars)
+        return;
+    while (!isComplete())
+        _layout->addWidget(_pieces[_next++].make());
+    _finish();
 }
 
-void NotificationMarkdownContent::_makeSlice() {
-    qsizetype chars = 0;
-    while (_next < _pieces.size() && chars < sliceChars) {
-        chars += _pieces[_next].chars;
-        _layout->addWidget(_pieces[_next].make());
-        ++_next;
-    }
-    if (!isComplete()) {
-        QTimer::singleShot(0, this, [this] { _makeSlice(); });
-        return;
-    }
+void NotificationMarkdownContent::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // A long text is made once it shows, when its pieces can be laid out at the width they have.
+    if (!isComplete())
+        LayoutTurns::instance().request(this, [this] { return _makeNextPiece(); });
+}
+
+bool NotificationMarkdownContent::_makeNextPiece() {
+    if (isComplete())
+        return false;
+    QWidget *piece = _pieces[_next].make();
+    ++_next;
+    // Laid out at the width it will have and shown now, in this turn, rather than with every
+    // other piece of the turn at the next layout pass, where their time would add up outside
+    // the turn's.
+    const int width = _layout->contentsRect().width();
+    if (width > 0)
+        piece->resize(width, piece->hasHeightForWidth() ? piece->heightForWidth(width) : piece->sizeHint().height());
+    _layout->addWidget(piece);
+    if (isVisible())
+        piece->show();
+    if (!isComplete())
+        return true;
+    _finish();
+    return false;
+}
+
+void NotificationMarkdownContent::_finish() {
     _pieces.clear();
     _next = 0;
     emit completed();
@@ -129,7 +153,7 @@ QList<NotificationMarkdownContent::_MarkdownChunk> NotificationMarkdownContent::
 }
 
 void NotificationMarkdownContent::_addSpace(double height, const char *name) {
-    _pieces.append({0, [this, height, name] {
+    _pieces.append({[this, height, name] {
                         auto *space = new QWidget(this);
                         space->setObjectName(QString::fromLatin1(name));
                         space->setFixedHeight(int(std::lround(height)));
@@ -174,17 +198,37 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
     const auto addBody = [&](const QString &piece) {
         if (isBlank(piece))
             return;
-        _pieces.append({piece.size(), [this, text = withHardBreaks(piece), align, margin] {
+        _pieces.append({[this, text = withHardBreaks(piece), align, margin] {
                             return new NotificationMarkdownBody(text, _fontSize, _lineHeight, align, margin, this);
                         }});
     };
-    // Text not yet laid out; images past the first few stay in it as links.
+    // A run of text longer than one body lays out in a turn is cut into several, between lines
+    // where it can be (a table's pieces each with its head).
+    const auto addText = [&](const QString &text) {
+        if (text.size() <= sliceChars) {
+            addBody(text);
+            return;
+        }
+        for (const MarkdownSegment &piece : splitMarkdownForDisplay(text, sliceChars))
+            addBody(piece.content);
+    };
+    // Text not yet laid out; images past the first few stay in it as links. A run of links is cut
+    // between links (it has no other place to cut), any long text between them on its own.
     QString pending;
+    const auto takeText = [&](const QString &text) {
+        if (pending.size() + text.size() <= sliceChars) {
+            pending += text;
+            return;
+        }
+        addBody(pending);
+        pending.clear();
+        addText(text);
+    };
     qsizetype last = 0;
     auto it = imagePattern().globalMatch(markdown);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        pending += markdown.mid(last, m.capturedStart() - last);
+        takeText(markdown.mid(last, m.capturedStart() - last));
         last = m.capturedEnd();
         if (_images >= maxImages) {
             pending += _imageLink(m.captured(0), m.captured(1));
@@ -197,10 +241,15 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
         }
         addBody(pending);
         pending.clear();
-        _pieces.append({0, [this, address = m.captured(1)] { return new _NotificationMarkdownImage(address, this); }});
+        _pieces.append({[this, address = m.captured(1)] {
+            auto *image = new _NotificationMarkdownImage(address, this);
+            connect(image, &_NotificationMarkdownImage::stateChanged, this, &NotificationMarkdownContent::imageEnded);
+            return image;
+        }});
         ++_images;
     }
-    addBody(pending + markdown.mid(last));
+    takeText(markdown.mid(last));
+    addBody(pending);
 }
 
 QString NotificationMarkdownContent::_imageLink(const QString &image, const QString &address) {
@@ -215,6 +264,19 @@ QString NotificationMarkdownContent::_imageLink(const QString &image, const QStr
 
 int NotificationMarkdownContent::heightForWidth(int width) const {
     return _layout->totalHeightForWidth(width);
+}
+
+int NotificationMarkdownContent::heightForWidthUpTo(int width, int limit) const {
+    const QMargins margins = _layout->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < _layout->count() && height <= limit; ++i) {
+        QLayoutItem *item = _layout->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        height += item->hasHeightForWidth() ? item->heightForWidth(inner) : item->sizeHint().height();
+    }
+    return std::min(height, limit + 1);
 }
 
 NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, double fontSize, double lineHeight,
@@ -248,9 +310,11 @@ NotificationMarkdownBody::NotificationMarkdownBody(const QString &markdown, doub
 QVariant NotificationMarkdownBody::loadResource(int, const QUrl &) { return {}; }
 
 int NotificationMarkdownBody::heightForWidth(int width) const {
-    if (_heightAtWidth.first != width)
-        _heightAtWidth = {width, textViewHeightForWidth(this, width)};
-    return _heightAtWidth.second;
+    if (const auto known = _heightAtWidth.constFind(width); known != _heightAtWidth.constEnd())
+        return *known;
+    const int height = textViewHeightForWidth(this, width);
+    _heightAtWidth.insert(width, height);
+    return height;
 }
 
 QSize NotificationMarkdownBody::sizeHint() const {
@@ -265,7 +329,7 @@ bool NotificationMarkdownBody::event(QEvent *event) {
     case QEvent::StyleChange:
     case QEvent::FontChange:
     case QEvent::ContentsRectChange:
-        _heightAtWidth = {-1, 0};
+        _heightAtWidth.clear();
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QRegularExpression>
@@ -20,9 +21,12 @@ class QVBoxLayout;
 //
 // Links open in the system's browser or mail program (NotificationLinks), never inside.
 //
-// The pieces are made in turns of the event loop, up to `sliceChars` of Markdown each, the
-// first turn in the constructor: a text at its bound (hundreds of image links) never holds the
-// window for the whole of it. `completed` says when the last piece is in.
+// A text of up to `sliceChars` is made at once. A longer one is made from its first showing, a
+// piece at a time, in the layout turns of the event loop (`LayoutTurns`, a few milliseconds
+// each), each piece laid out at its width and shown in its turn; a run longer than
+// `sliceChars` without a blank line is cut into bodies of about that size. A text at its bound
+// (hundreds of paragraphs or image links) never holds the window for the whole of it.
+// `completed` says when the last piece is in.
 class NotificationMarkdownContent : public QWidget {
     Q_OBJECT
 public:
@@ -34,8 +38,8 @@ public:
     // addresses. A notice carries a picture or a few: six keep the downloads of a text at the
     // bound (hundreds of image lines) to 60 MiB at most.
     static constexpr int maxImages = 6;
-    // The Markdown laid out in one turn of the event loop; a run of image links is cut into
-    // bodies of about this size.
+    // The most Markdown that one body lays out: a longer run of text is cut into bodies of about
+    // this size.
     static constexpr qsizetype sliceChars = 2000;
 
     enum class _MarkdownAlignment { normal, center, right };
@@ -66,22 +70,29 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The height at `width`, measured only as far as it takes to pass `limit` (a pop-up as high as
+    // it may be asks no more of a long text): `limit` + 1 once past it.
+    int heightForWidthUpTo(int width, int limit) const;
 
     // Whether every piece has been made.
     bool isComplete() const { return _next >= _pieces.size(); }
 
 signals:
     void completed();
+    // An image ended its load (shown, or failed): its height changed.
+    void imageEnded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    // One widget still to be made, and the characters of Markdown it lays out.
+    // One widget still to be made.
     struct _Piece {
-        qsizetype chars = 0;
         std::function<QWidget *()> make;
     };
-    // Makes the next pieces, up to `sliceChars` of Markdown, and asks for another turn while
-    // any are left.
-    void _makeSlice();
+    // Makes the next piece at the width it is shown, and shows it; false once none is left.
+    bool _makeNextPiece();
+    void _finish();
     void _buildMarkdownBlock(const QString &text);
     void _buildAlignedMarkdownBlock(const QString &text, _MarkdownAlignment alignment);
     // The body of one piece of Markdown; images become widgets of their own between bodies.
@@ -117,7 +128,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // The height last asked for and the width it was for: the layouts ask for it again and
-    // again while a pop-up settles, and each answer lays the whole text out anew.
-    mutable std::pair<int, int> _heightAtWidth{-1, 0};
+    // The heights asked for since the text's look last changed, by width: the layouts ask again
+    // and again while a pop-up settles (with its scroll bar and without), and each answer at a
+    // width other than the one its text is laid out at lays a copy of the text out anew.
+    mutable QHash<int, int> _heightAtWidth;
 };

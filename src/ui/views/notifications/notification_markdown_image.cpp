@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/flooded_connections.h"
+#include "utils/detached.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"
 
@@ -12,6 +13,7 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,6 +25,8 @@ namespace {
 constexpr int kMaxHeight = 280;
 constexpr int kMargin = 8;
 constexpr int kRadius = 12;
+// The widest a picture is shown when its widget's screen is not known yet.
+constexpr int kWidestShown = 1920;
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 // The clients of the notification images, apart from the business server's: no headers of
@@ -59,26 +63,38 @@ QString _NotificationMarkdownImage::_resolveImageUrl(const QString &uri, const Q
     return base + (uri.startsWith(QLatin1Char('/')) ? uri : QLatin1Char('/') + uri);
 }
 
-_NotificationMarkdownImage::_NotificationMarkdownImage(const QString &uri, QWidget *parent, qint64 maxBytes)
-    : QWidget(parent), _uri(uri), _url(_resolveImageUrl(uri, ApiService::instance().baseUrl())), _maxBytes(maxBytes) {
+_NotificationMarkdownImage::_NotificationMarkdownImage(const QString &uri, QWidget *parent, Limits limits)
+    : QWidget(parent), _uri(uri), _url(_resolveImageUrl(uri, ApiService::instance().baseUrl())), _limits(limits) {
     setObjectName(QStringLiteral("notificationImage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, kMargin, 0, kMargin);
+    _deadline.setSingleShot(true);
+    connect(&_deadline, &QTimer::timeout, this, [this] {
+        if (!_reply)
+            return;
+        if (!_headCame)
+            _cutHeadless(_reply->url());
+        _fail(QStringLiteral("图片下载超时（%1 秒内未下载完）").arg(_limits.deadline.count() / 1000.0));
+    });
+    // The box is placed by hand, centred, not by a layout of this widget: a widget with a layout
+    // is measured by that layout, not by its own heightForWidth, and the box's fixed size would
+    // give the picture no height in the notification's column.
     _box = new QWidget(this);
     _box->setObjectName(QStringLiteral("imageBox"));
     _box->setAttribute(Qt::WA_StyledBackground, true);
     _box->setStyleSheet(QStringLiteral("#imageBox { background: rgba(158, 158, 158, 20); border-radius: 8px; }"));
     _box->setFixedSize(220, 140);
+    // Centred down the box between two stretches; the words as wide as the box.
     auto *inner = new QVBoxLayout(_box);
-    inner->setAlignment(Qt::AlignCenter);
     inner->setSpacing(8);
+    inner->addStretch();
     _ring = new BusySpinner(kGrey, 26, _box);
     inner->addWidget(_ring, 0, Qt::AlignHCenter);
     _boxText = new QLabel(QStringLiteral("图片加载中..."), _box);
     _boxText->setObjectName(QStringLiteral("imageStatus"));
     _boxText->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
-    inner->addWidget(_boxText, 0, Qt::AlignHCenter);
-    outer->addWidget(_box, 0, Qt::AlignHCenter);
+    _boxText->setAlignment(Qt::AlignCenter);
+    inner->addWidget(_boxText);
+    inner->addStretch();
+    _placeBox();
     _start();
 }
 
@@ -157,6 +173,7 @@ void _NotificationMarkdownImage::_fetch() {
         _fail(QStringLiteral("等待图片服务器答复超时"));
     });
     headLimit->start(transferTimeoutMs);
+    _deadline.start(_limits.deadline);
 }
 
 void _NotificationMarkdownImage::_cutHeadless(const QUrl &url) {
@@ -167,8 +184,8 @@ void _NotificationMarkdownImage::_cutHeadless(const QUrl &url) {
 void _NotificationMarkdownImage::_progress(qint64 received, qint64 total) {
     if (_state != State::loading)
         return;
-    if (received > _maxBytes || total > _maxBytes) {
-        _fail(QStringLiteral("图片过大"));
+    if (received > _limits.maxBytes || total > _limits.maxBytes) {
+        _fail(QStringLiteral("图片文件过大"), QStringLiteral("图片过大"));
         return;
     }
     _ring->setFraction(total > 0 ? std::optional<qreal>(qreal(received) / qreal(total)) : std::nullopt);
@@ -180,6 +197,7 @@ void _NotificationMarkdownImage::_finished() {
     QNetworkReply *reply = _reply;
     _reply = nullptr;
     reply->deleteLater();
+    _deadline.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     if (!_headCame && (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError))
@@ -194,17 +212,40 @@ void _NotificationMarkdownImage::_finished() {
         _fail(QStringLiteral("HTTP ") + QString::number(status));
         return;
     }
-    const QByteArray body = reply->readAll();
-    if (body.size() > _maxBytes) {
-        _fail(QStringLiteral("图片过大"));
+    QByteArray body = reply->readAll();
+    if (body.size() > _limits.maxBytes) {
+        _fail(QStringLiteral("图片文件过大"), QStringLiteral("图片过大"));
         return;
     }
-    QImage image;
-    if (!image.loadFromData(body)) {
-        _fail(QStringLiteral("无法解码图片"));
-        return;
+    // Still shown loading while it is decoded.
+    detached(_decode(std::move(body)), QStringLiteral("通知图片解码失败: "));
+}
+
+QCoro::Task<> _NotificationMarkdownImage::_decode(QByteArray bytes) {
+    QPointer self(this);
+    // The largest it is ever shown: as wide as its screen, 280 high, in the screen's pixels.
+    const int widest = screen() ? screen()->availableGeometry().width() : kWidestShown;
+    const QSize box = QSize(widest, kMaxHeight) * devicePixelRatioF();
+    PictureDecoding::Picture picture;
+    try {
+        picture = co_await PictureDecoding::decodeInBackground(std::move(bytes), box, _limits.maxPixels);
+    } catch (const std::exception &e) {
+        picture.error = QString::fromUtf8(e.what());
     }
-    _image = image;
+    if (!self || _state != State::loading)
+        co_return;
+    switch (picture.outcome) {
+    case PictureDecoding::Picture::Outcome::tooLarge:
+        _fail(picture.error, QStringLiteral("图片过大"));
+        co_return;
+    case PictureDecoding::Picture::Outcome::unreadable:
+        _fail(QStringLiteral("无法解码图片: ") + picture.error);
+        co_return;
+    case PictureDecoding::Picture::Outcome::decoded:
+        break;
+    }
+    _fullSize = picture.fullSize;
+    _image = std::move(picture.image);
     _state = State::loaded;
     _box->hide();
     updateGeometry();
@@ -212,7 +253,8 @@ void _NotificationMarkdownImage::_finished() {
     emit stateChanged(_state);
 }
 
-void _NotificationMarkdownImage::_fail(const QString &error) {
+void _NotificationMarkdownImage::_fail(const QString &error, const QString &shown) {
+    _deadline.stop();
     if (_reply) {
         QNetworkReply *reply = _reply;
         _reply = nullptr;
@@ -225,12 +267,13 @@ void _NotificationMarkdownImage::_fail(const QString &error) {
     qInfo().noquote() << QStringLiteral("通知图片加载失败: ") + _url + QStringLiteral(", 错误: ") + error;
     _state = State::failed;
     _box->setFixedSize(220, 100);
+    _placeBox();
     _ring->hide();
     auto *icon = new QLabel(_box);
     icon->setObjectName(QStringLiteral("brokenImageIcon"));
     icon->setPixmap(MaterialIcons::icon("broken_image", kGrey, 28).pixmap(28, 28));
-    static_cast<QVBoxLayout *>(_box->layout())->insertWidget(0, icon, 0, Qt::AlignHCenter);
-    _boxText->setText(QStringLiteral("图片加载失败"));
+    static_cast<QVBoxLayout *>(_box->layout())->insertWidget(1, icon, 0, Qt::AlignHCenter); // after the top stretch
+    _boxText->setText(shown);
     updateGeometry();
     emit stateChanged(_state);
 }
@@ -239,7 +282,7 @@ QSize _NotificationMarkdownImage::_pictureSize(int width) const {
     if (_image.isNull() || width <= 0)
         return {};
     // Scaled down to fit the width and 280 high, never up, never cropped.
-    QSize size = _image.size();
+    QSize size = _fullSize;
     if (size.width() > width || size.height() > kMaxHeight)
         size.scale(qMin(width, size.width()), qMin(kMaxHeight, size.height()), Qt::KeepAspectRatio);
     return size;
@@ -254,8 +297,15 @@ int _NotificationMarkdownImage::heightForWidth(int width) const {
 QSize _NotificationMarkdownImage::sizeHint() const {
     if (_state != State::loaded)
         return QSize(_box->width(), _box->height() + 2 * kMargin);
-    const QSize s = _pictureSize(qMax(width(), 1) > 1 ? width() : _image.width());
+    const QSize s = _pictureSize(qMax(width(), 1) > 1 ? width() : _fullSize.width());
     return QSize(s.width(), s.height() + 2 * kMargin);
+}
+
+void _NotificationMarkdownImage::_placeBox() { _box->move(qMax(0, (width() - _box->width()) / 2), kMargin); }
+
+void _NotificationMarkdownImage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _placeBox();
 }
 
 void _NotificationMarkdownImage::paintEvent(QPaintEvent *) {
@@ -269,5 +319,9 @@ void _NotificationMarkdownImage::paintEvent(QPaintEvent *) {
     QPainterPath clip;
     clip.addRoundedRect(target, kRadius, kRadius);
     p.setClipPath(clip);
-    p.drawImage(target, _image);
+    // Scaled once for each size it is drawn at, from the decoded copy (which is small).
+    const QSize device = (QSizeF(size) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+    if (_shown.size() != device)
+        _shown = _image.size() == device ? _image : _image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    p.drawImage(target, _shown);
 }

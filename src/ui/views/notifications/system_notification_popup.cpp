@@ -13,6 +13,7 @@
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,9 +51,13 @@ void SystemNotificationPopup::showNotificationQueue(QWidget *context, const QLis
     QSet<qint64> queued;
     for (const SystemNotification &n : s.pendingQueue)
         queued.insert(n.id);
+    s.pendingQueue.reserve(s.pendingQueue.size() + notifications.size());
     for (const SystemNotification &n : notifications)
         if (!queued.contains(n.id) && !s.processingIds.contains(n.id))
             s.pendingQueue.append(n);
+    // Sorted as it changes, not at every pop-up: taking the first and removing one keep the order,
+    // and thousands of unread notifications are sorted once.
+    sortForPopup(s.pendingQueue);
     if (s.isProcessing)
         return;
     s.queueContext = context;
@@ -74,7 +79,6 @@ void SystemNotificationPopup::_processQueue() {
         return;
     }
     s.isProcessing = true;
-    sortForPopup(s.pendingQueue);
     const SystemNotification next = s.pendingQueue.takeFirst();
     s.processingIds.insert(next.id);
     if (!s.queueContext) {
@@ -87,11 +91,27 @@ void SystemNotificationPopup::_processQueue() {
 }
 
 QCoro::Task<> SystemNotificationPopup::_showDialog(SystemNotification notification, QPointer<QWidget> context, quint64 pass) {
-    auto *dialog = new _NotificationDialog(notification, context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Made in a turn of the event loop of its own and shown in the next: the queue's work, making
+    // the pop-up and drawing it the first time (which lays its text out) are three pieces of
+    // work, and the window answers between them.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QPointer<_NotificationDialog> dialog;
+    if (context && pass == state().pass) {
+        dialog = new _NotificationDialog(notification, context);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    QueueState &s = state();
+    if (!dialog || !context || pass != s.pass) {
+        // Never shown, so not dismissed: a later fetch brings it back while it is unread.
+        delete dialog.data();
+        s.processingIds.remove(notification.id);
+        if (pass == s.pass)
+            _processQueue();
+        co_return;
+    }
     dialog->showOverWindow();
     const int result = co_await DialogWaiter::finished(dialog);
-    QueueState &s = state();
     s.processingIds.remove(notification.id);
     SystemNotificationService::instance().dismissNotification(notification.id); // not waited for; never throws
     if (pass != s.pass)
@@ -164,9 +184,15 @@ _NotificationDialog::_NotificationDialog(const SystemNotification &notification,
     scroll->viewport()->setPalette(white);
     scroll->viewport()->setAutoFillBackground(true);
     auto *content = new NotificationMarkdownContent(notification.content, 15, 1.6, QMargins(kPad, 16, kPad, 8));
-    // A long text comes in over a few turns: the dialog takes the height of all of it then.
+    // A long text comes in over a few turns, the dialog at its full height meanwhile: it takes
+    // the height of all of it then.
     connect(content, &NotificationMarkdownContent::completed, this, [this] {
         if (isVisible())
+            placeAgain();
+    });
+    // An image that ends changes its height: the dialog follows it, up to its full height.
+    connect(content, &NotificationMarkdownContent::imageEnded, this, [this] {
+        if (isVisible() && height() < maximumHeight())
             placeAgain();
     });
     _content = content;
@@ -199,11 +225,18 @@ QSize _NotificationDialog::maximumSizeFor(const QSize &windowSize) const {
 }
 
 int _NotificationDialog::contentHeightFor(int width) const {
-    // Only the body scrolls: the dialog asks for all of it, within its maximum height.
+    // Only the body scrolls: the dialog asks for all of it, within its maximum height, and a long
+    // text is measured only as far as that height.
     const auto height = [width](QWidget *w) {
         return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
     };
-    return height(_header) + _content->heightForWidth(width) + height(_buttons);
+    // A text still coming in takes all the height the dialog may have, rather than have it grow
+    // piece by piece: at each step the scroll bar would come and go, and every piece so far be
+    // laid out again at the width it leaves.
+    if (!_content->isComplete())
+        return maximumHeight();
+    const int around = height(_header) + height(_buttons);
+    return around + _content->heightForWidthUpTo(width, maximumHeight() - around);
 }
 
 void _NotificationDialog::_handleAction() {

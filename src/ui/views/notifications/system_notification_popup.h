@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+class NotificationMarkdownContent;
 class QWidget;
 
 // How a notification's pop-up was closed. A dialog closed otherwise (Escape, destroyed with
@@ -61,6 +62,6 @@ private:
 
     SystemNotification _notification;
     QWidget *_header = nullptr;
-    QWidget *_content = nullptr;
+    NotificationMarkdownContent *_content = nullptr;
     QWidget *_buttons = nullptr;
 };

@@ -312,7 +312,8 @@ void EntityListPage::showLoadProgress(quint64 load, qsizetype loaded, qsizetype 
 void EntityListPage::_deleteModeChanged(bool) {}
 
 QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
-                                           std::function<void(const ApiError &)> showApiError) {
+                                           std::function<void(const ApiError &)> showApiError,
+                                           std::function<bool(const ApiError &)> saidByForm) {
     const PageGuard self(this);
     ScreenActionOptions options;
     options.failureText = std::move(failureText);
@@ -320,6 +321,7 @@ QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QC
     options.setBusy = [this](bool busy) { _setSaving(busy); };
     options.reloadAfterUnknownOutcome = [this] { return _reload(); };
     options.reloadAfterStaleWrite = [this] { return _reload(); };
+    options.staleRefusalSaidByForm = std::move(saidByForm);
     options.showApiError = showApiError ? std::move(showApiError)
                                         : std::function<void(const ApiError &)>(
                                               [this](const ApiError &e) { _showErrorDialog(e.message); });
@@ -334,13 +336,14 @@ QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QC
 }
 
 RecordSave EntityListPage::dialogSave(QString failureText, std::function<QCoro::Task<QString>(Json result)> write,
-                                      std::function<void(const ApiError &)> showApiError) {
+                                      std::function<void(const ApiError &)> showApiError,
+                                      std::function<bool(const ApiError &)> saidByForm) {
     const QPointer<EntityListPage> page(this);
-    return [page, failureText, write, showApiError](Json result) -> QCoro::Task<bool> {
+    return [page, failureText, write, showApiError, saidByForm](Json result) -> QCoro::Task<bool> {
         if (!page)
             co_return true;
         const std::function<QCoro::Task<QString>()> once = [write, result]() { return write(result); };
-        co_return co_await page->runWrite(failureText, once, showApiError);
+        co_return co_await page->runWrite(failureText, once, showApiError, saidByForm);
     };
 }
 

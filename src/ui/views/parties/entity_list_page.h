@@ -164,13 +164,15 @@ protected:
     // shown, a success starts the reload and shows its text at once; a failure shows in the
     // error dialog, an ApiError by `showApiError` (its message by default), any other as
     // `failureText`; a write whose outcome is unknown reloads and says so. True unless it
-    // failed (runDialogSave).
+    // failed (runDialogSave). `saidByForm`: ScreenActionOptions::staleRefusalSaidByForm.
     QCoro::Task<bool> runWrite(QString failureText, std::function<QCoro::Task<QString>()> write,
-                               std::function<void(const ApiError &)> showApiError = {});
+                               std::function<void(const ApiError &)> showApiError = {},
+                               std::function<bool(const ApiError &)> saidByForm = {});
     // The save an add or edit dialog runs before it closes: runWrite of `write` with what was
     // entered. A page gone meanwhile saves nothing and lets the dialog close.
     RecordSave dialogSave(QString failureText, std::function<QCoro::Task<QString>(Json result)> write,
-                          std::function<void(const ApiError &)> showApiError = {});
+                          std::function<void(const ApiError &)> showApiError = {},
+                          std::function<bool(const ApiError &)> saidByForm = {});
 
     // Runs one add: the add button is off from the dialog until the write has ended, and a press
     // meanwhile starts nothing (one add, one POST).

@@ -35,8 +35,8 @@ PartyDialog::PartyDialog(QWidget *context, Texts texts, std::optional<Json> part
                 ComponentStyles::setState(field->editor(), "restored", true);
         }
         // The orange marks alone would not say why the form came back or what they mean.
-        if (restored && restored->is_array() && !restored->empty())
-            setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+        const QString refusal = JsonUtils::optString(*_party, {kRefusalKey}).value_or(QString());
+        setWarningBoxText(_restoredBox, reopenedFormNote(refusal, restored && restored->is_array() && !restored->empty()));
     }
     setInitialFocus(_nameController->editor());
 }
@@ -71,6 +71,7 @@ void PartyDialog::_build() {
     _noteController = new TextFormFieldWithCounter(kNoteMaxLength, InputDecoration{QStringLiteral("备注")}, {}, {}, 2);
     _noteController->setParent(this);
     _noteController->setObjectName(QStringLiteral("noteField"));
+    _noteController->setLeadingIcon(MaterialIcons::icon("note", _texts.colour.primary(), 20));
 
     for (TextFormFieldWithCounter *field : {_nameController, _noteController}) {
         ComponentStyles::setRole(field->editor(), "outlinedText");

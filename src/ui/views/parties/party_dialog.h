@@ -38,11 +38,13 @@ public:
     static constexpr int kNameMaxLength = 30;
     static constexpr int kNoteMaxLength = 200;
     static constexpr const char *kRestoredKey = "restoredEntries";
+    static constexpr const char *kRefusalKey = "refusal";
 
     // `party`: the record to edit as its JSON map ("name", "note", …), or none for a new one.
     // Under kRestoredKey it may list the keys whose texts are the user's own entries, put back
     // over the record as reloaded after another member's change refused their save: those
-    // fields are marked (the property "restored").
+    // fields are marked (the property "restored"). Under kRefusalKey it may hold why that save
+    // was refused, said at the top of the form (reopenedFormNote).
     PartyDialog(QWidget *context, Texts texts, std::optional<Json> party);
 
     const std::optional<Json> &result() const { return _result; }

@@ -182,30 +182,36 @@ QCoro::Task<> PartyListPage::_editParty(Party party) {
     Json shown = party.toJson();
     for (;;) {
         // A save another member's change refused keeps what was entered: the form opens again
-        // over the party as reloaded, with the user's own changes put back and marked.
+        // over the party as reloaded, with the user's own changes put back and marked, and the
+        // refusal said at its top.
         const auto refused = std::make_shared<std::optional<Json>>();
-        const std::function<QCoro::Task<QString>(Json)> write = [update, opened, done, refused](Json result) -> QCoro::Task<QString> {
+        const auto refusal = std::make_shared<QString>();
+        const std::function<QCoro::Task<QString>(Json)> write = [update, opened, done, refused,
+                                                                 refusal](Json result) -> QCoro::Task<QString> {
             try {
                 co_await update(opened, bodyFrom(result, opened.note));
             } catch (const ApiError &e) {
-                if (StaleEdit::isChanged(e))
+                if (StaleEdit::isChanged(e)) {
                     *refused = result;
+                    *refusal = StaleEdit::userText(e);
+                }
                 throw;
             }
             co_return done;
         };
-        const RecordSave save = dialogSave(_config.updateFailure, write);
+        const std::function<bool(const ApiError &)> reopens = [this, id = opened.id](const ApiError &e) {
+            return StaleEdit::isChanged(e) && _listedParty(id).has_value();
+        };
+        const RecordSave save = dialogSave(_config.updateFailure, write, {}, reopens);
         co_await _openers.partyDialog(this, shown, save);
         if (!self || !*refused)
             co_return;
-        std::optional<Party> reloaded;
-        for (const Party &p : _parties)
-            if (p.id == opened.id)
-                reloaded = p;
+        const std::optional<Party> reloaded = _listedParty(opened.id);
         if (!reloaded)
             co_return;
         const Json &entered = **refused;
         shown = reloaded->toJson();
+        shown[PartyDialog::kRefusalKey] = JsonUtils::toStd(*refusal);
         Json restored = Json::array();
         const QString name = JsonUtils::optString(entered, {"name"}).value_or(QString());
         if (name != opened.name.trimmed()) {
@@ -257,12 +263,29 @@ QCoro::Task<> PartyListPage::_deleteParty(Party party) {
     co_await askAndDelete(std::move(question));
 }
 
+std::optional<Party> PartyListPage::_listedParty(qint64 id) const {
+    for (const Party &p : _parties)
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
 void PartyListPage::_showErrorDialog(const QString &message) {
     if (PageGuard(this))
         _openers.list.showError(this, message);
 }
 
+namespace {
+QCoro::Task<std::optional<DetailRecord>> partyDetailNow(std::function<QCoro::Task<Party>(qint64)> get, qint64 id) {
+    const Party now = co_await get(id);
+    co_return DetailRecord{now.name, now.toJson()};
+}
+} // namespace
+
 void PartyListPage::openDetailDialog(const Party &party, QList<EntityActionButton> actions) {
+    DetailRead readNow;
+    if (const auto get = _config.get)
+        readNow = [get, id = party.id] { return partyDetailNow(get, id); };
     EntityDetailDialog::open(_config.entityType, _config.typeLabel, party.id, party.name, party.toJson(),
-                             _config.colour, std::move(actions), this);
+                             _config.colour, std::move(actions), this, std::move(readNow));
 }

@@ -48,6 +48,8 @@ struct PartyListConfig {
     // they could not be read).
     std::function<QCoro::Task<>(Party shown, std::optional<RelatedRecordCounts> counted)> remove;
     std::function<QCoro::Task<RelatedRecordCounts>(qint64)> relatedRecords;
+    // The party as stored now, read when its detail opens.
+    std::function<QCoro::Task<Party>(qint64)> get;
 };
 
 // The dialogs a party list opens, replaceable so tests can give their answers.
@@ -116,6 +118,8 @@ private:
                    const EntityFilter &filter, bool complete);
     // Hands the rows of a filter pass to the model and the page.
     void _showParties(ShownRows<Party> shown, bool activeFilter);
+    // The loaded party `id`; none when the list does not hold it.
+    std::optional<Party> _listedParty(qint64 id) const;
 
     PartyListOpeners _openers;
     QList<Party> _parties;

@@ -19,6 +19,7 @@
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
+#include "views/records/unread_lists_bar.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -40,6 +41,13 @@ const QDate kLastDay(2101, 1, 1);
 
 
 QColor iconColour() { return MaterialColors::green.primary(); }
+
+SearchableDropdownItems goodsPartyItems(const QList<Party> &parties) {
+    SearchableDropdownItems items;
+    for (const Party &party : parties)
+        items.append({party.id, party.name});
+    return items;
+}
 
 } // namespace
 
@@ -64,7 +72,7 @@ const Product *GoodsDialog::findProduct(const QString &name) const {
     return nullptr;
 }
 
-void GoodsDialog::_prefill(const StockRecord &record) {
+void GoodsDialog::_prefillChoices(const StockRecord &record) {
     if (findProduct(record.productName))
         _selectedProduct = record.productName;
     else
@@ -83,7 +91,15 @@ void GoodsDialog::_prefill(const StockRecord &record) {
     }
     _missingParty = GoodsEntryRules::missingPartyText(_kind.supplierFirst ? QStringLiteral("供应商") : QStringLiteral("客户"),
                                                       record.partyId, listed);
+    if (_selectedProduct && !_kind.supplierFirst) {
+        const Product *product = findProduct(*_selectedProduct);
+        if (product->supplierId && *product->supplierId != 0)
+            _selectedSupplier = *product->supplierId;
+    }
+}
 
+void GoodsDialog::_prefill(const StockRecord &record) {
+    _prefillChoices(record);
     // As the lists show it: a server's 0.30000000000000004 reads 0.3 and a residue reads 0.
     _quantityPrefill = JsonUtils::realText(shownQuantity(record.quantity));
     _notePrefill = record.note.value_or(QString());
@@ -93,11 +109,6 @@ void GoodsDialog::_prefill(const StockRecord &record) {
     if (record.date) {
         if (const std::optional<QDate> day = recordDay(*record.date))
             _selectedDate = *day;
-    }
-    if (_selectedProduct && !_kind.supplierFirst) {
-        const Product *product = findProduct(*_selectedProduct);
-        if (product->supplierId && *product->supplierId != 0)
-            _selectedSupplier = *product->supplierId;
     }
     if (record.quantity != 0 && record.total)
         // A purchase return keeps its sign in the quantity and the total, never in the price.
@@ -123,13 +134,12 @@ void GoodsDialog::_build() {
     // A customer or supplier picker: every party by name, required ("请选择客户").
     const auto partyPicker = [&](const QList<Party> &parties, const QString &label, const char *name,
                                  std::optional<qint64> selected, std::function<void(qint64)> choose) {
-        SearchableDropdownItems items;
-        for (const Party &party : parties)
-            items.append({party.id, party.name});
         auto *picker = new SearchableDropdownFormField(
-            InputDecoration{label}, label, items, [choose](const QVariant &value) { choose(value.toLongLong()); },
+            InputDecoration{label}, label, goodsPartyItems(parties), [choose](const QVariant &value) { choose(value.toLongLong()); },
             selected ? QVariant(*selected) : QVariant(), required(QStringLiteral("请") + label), _body);
         picker->setObjectName(QString::fromLatin1(name));
+        picker->setLeadingIcon(MaterialIcons::icon(_kind.supplierFirst ? MaterialIcons::Glyph("business") : MaterialIcons::Glyph("person"),
+                                                   iconColour(), 20));
         outlinePicker(picker);
         column->addWidget(picker);
         return picker;
@@ -157,10 +167,8 @@ void GoodsDialog::_build() {
         _supplierFilter->setObjectName(QStringLiteral("supplierFilter"));
         _supplierFilter->setMinimumHeight(40);
         ComponentStyles::setRole(_supplierFilter, "filledCombo");
-        _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
-        for (const Supplier &supplier : _suppliers)
-            _supplierFilter->addItem(supplier.name, supplier.id);
-        addTrailingArrow(_supplierFilter);
+        _fillSupplierFilter();
+        addFieldIcons(_supplierFilter, MaterialIcons::icon("business", iconColour(), 20), QColor());
         filterColumn->addWidget(_supplierFilter);
         column->addWidget(filterBox);
         column->addWidget(_missingProductBox);
@@ -171,6 +179,7 @@ void GoodsDialog::_build() {
         [this](const QVariant &value) { _chooseProduct(value.toString()); },
         _selectedProduct ? QVariant(*_selectedProduct) : QVariant(), required(QStringLiteral("请选择产品")), _body);
     _productPicker->setObjectName(QStringLiteral("productPicker"));
+    _productPicker->setLeadingIcon(MaterialIcons::icon("inventory", iconColour(), 20));
     outlinePicker(_productPicker);
     column->addWidget(_productPicker);
 
@@ -209,7 +218,7 @@ void GoodsDialog::_build() {
     dateColumn->addWidget(_dateField);
     column->addWidget(dateBox);
 
-    _note = addNoteField(frame, _notePrefill);
+    _note = addNoteField(frame, _notePrefill, iconColour());
     const DialogButtonRow actions = finishRecordForm(this, frame);
     _actions = actions.row;
     _saveButton = actions.left;
@@ -303,6 +312,67 @@ QWidget *GoodsDialog::_buildTotalBox(QWidget *parent) {
     ComponentStyles::setState(_totalAmount, "tone", QString::fromLatin1(_kind.totalTone));
     row->addWidget(_totalAmount);
     return box;
+}
+
+void GoodsDialog::_fillSupplierFilter() {
+    const QSignalBlocker blocker(_supplierFilter);
+    _supplierFilter->clear();
+    _supplierFilter->addItem(QStringLiteral("全部供应商"), QVariant());
+    for (const Supplier &supplier : _suppliers)
+        _supplierFilter->addItem(supplier.name, supplier.id);
+}
+
+void GoodsDialog::readListsFirst(GoodsListsRead read) {
+    if (_listsBar || !read)
+        return;
+    // What the empty lists made of an edited record (its product and party gone) is not known.
+    _selectedProduct.reset();
+    _selectedCustomer.reset();
+    if (_kind.supplierFirst)
+        _selectedSupplier.reset();
+    _missingProduct.reset();
+    _missingParty.reset();
+    const QPointer<GoodsDialog> self(this);
+    const std::function<void(GoodsPickLists)> take = [self](GoodsPickLists lists) {
+        if (self)
+            self->_takeLists(std::move(lists));
+    };
+    const QString what = _kind.supplierFirst ? QStringLiteral("产品和供应商列表") : QStringLiteral("产品、客户和供应商列表");
+    _listsBar = new UnreadListsBar(what, [read, take] { return readListsInto<GoodsPickLists>(read, take); }, _body);
+    static_cast<QVBoxLayout *>(_body->layout())->insertWidget(0, _listsBar);
+    _enableChoices();
+    _showSelection();
+    _listsBar->start();
+}
+
+void GoodsDialog::_takeLists(GoodsPickLists lists) {
+    _products = std::move(lists.products);
+    _customers = std::move(lists.customers);
+    _suppliers = std::move(lists.suppliers);
+    if (_listsBar) {
+        _listsBar->deleteLater();
+        _listsBar = nullptr;
+    }
+    if (_supplierFilter)
+        _fillSupplierFilter();
+    if (_supplierPicker)
+        _supplierPicker->setItems(goodsPartyItems(_suppliers));
+    if (_customerPicker)
+        _customerPicker->setItems(goodsPartyItems(_customers));
+    if (_record)
+        _prefillChoices(*_record);
+    selectedProductChanged();
+    _enableChoices();
+    _showSelection();
+    placeAgain();
+}
+
+void GoodsDialog::_enableChoices() {
+    const bool whole = !_listsBar;
+    for (QWidget *choice : std::initializer_list<QWidget *>{_supplierFilter, _supplierPicker, _productPicker,
+                                                            _customerPicker, _saveButton})
+        if (choice)
+            choice->setEnabled(whole);
 }
 
 SearchableDropdownItems GoodsDialog::_productItems() const {
@@ -431,6 +501,9 @@ std::optional<QString> GoodsDialog::quantityError(const QString &text) const {
 }
 
 void GoodsDialog::_save() {
+    // Lists not read are no empty lists: nothing is checked against them, nothing saved.
+    if (_listsBar)
+        return;
     // Every field is checked, so each failing one shows its message at once.
     bool valid = !_supplierPicker || _supplierPicker->validate();
     valid = _productPicker->validate() && valid;
@@ -537,8 +610,7 @@ void GoodsDialog::restoreEntries(const GoodsEntries &entries) {
         restored = true;
     }
     _showSelection();
-    if (restored)
-        setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+    setWarningBoxText(_restoredBox, reopenedFormNote(entries.refusal, restored));
 }
 
 QSize GoodsDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
@@ -555,9 +627,11 @@ void GoodsDialog::done(int result) {
 }
 
 QCoro::Task<std::optional<Json>> GoodsDialog::showAndWait(GoodsDialog *dialog, RecordSave save,
-                                                          std::optional<GoodsEntries> entries) {
+                                                          std::optional<GoodsEntries> entries, GoodsListsRead readLists) {
     dialog->_saving.setSave(std::move(save));
     if (entries)
         dialog->restoreEntries(*entries);
+    if (readLists)
+        dialog->readListsFirst(std::move(readLists));
     co_return co_await showAndTake(dialog, [](GoodsDialog &d) { return d.result(); });
 }

@@ -24,7 +24,18 @@ class QPushButton;
 class QScrollArea;
 class SearchableDropdownFormField;
 class TextFormFieldWithCounter;
+class UnreadListsBar;
 class ValidatedLineField;
+
+// The lists a goods form picks from.
+struct GoodsPickLists {
+    QList<Product> products;
+    QList<Customer> customers;
+    QList<Supplier> suppliers;
+};
+// Reads the lists of a goods form that its screen could not read (GoodsDialog::readListsFirst);
+// empty when the screen's lists are whole.
+using GoodsListsRead = std::function<QCoro::Task<GoodsPickLists>()>;
 
 // What the user entered in an edit form that another member's change refused: the form's result
 // and the record the form was opened with. The form opens again over the record as reloaded
@@ -32,6 +43,8 @@ class ValidatedLineField;
 struct GoodsEntries {
     Json entered;
     StockRecord before;
+    // Why the save was refused, said at the top of the reopened form (reopenedFormNote).
+    QString refusal = {};
 };
 
 // The form in which a goods record (a quantity of one product with a customer, a date, a
@@ -42,7 +55,8 @@ struct GoodsEntries {
 // and "保存" / "取消".
 //
 // It reads nothing from storage: the screen hands it the products, customers and suppliers it
-// loaded, and the record to edit. Fields are checked only when "保存" is pressed, each failing
+// loaded, and the record to edit (or, for lists it could not read, its read of them:
+// readListsFirst). Fields are checked only when "保存" is pressed, each failing
 // one showing its message under it until the next press; the dialog then stays open with every
 // entry as it was. A saved dialog closes accepted with `result()`: exactly six keys, product,
 // quantity, customer, date, total and note, under the record kind's names. Escape, "取消" or a
@@ -90,8 +104,17 @@ public:
     // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
     // The dialog is deleted afterwards.
     // With `entries`, the user's entries of a refused save are put back first (restoreEntries).
+    // With `readLists`, the lists it was given are not whole: readListsFirst.
     static QCoro::Task<std::optional<Json>> showAndWait(GoodsDialog *dialog, RecordSave save = {},
-                                                        std::optional<GoodsEntries> entries = std::nullopt);
+                                                        std::optional<GoodsEntries> entries = std::nullopt,
+                                                        GoodsListsRead readLists = {});
+
+    // For lists the screen could not read: the form reads them itself with `read` (UnreadListsBar),
+    // its pickers and "保存" off until they came; then it fills its pickers and, for an edit,
+    // chooses the record's product and party as if opened with them. Meanwhile an edited
+    // record's product or party is not called gone: that is not known.
+    void readListsFirst(GoodsListsRead read);
+    bool listsUnread() const { return _listsBar != nullptr; }
 
     // Puts back each field whose entry differs from what this form showed of `entries.before`
     // (the user changed it there), over the record this form was opened with, and marks it
@@ -122,6 +145,12 @@ protected:
 
 private:
     void _prefill(const StockRecord &record);
+    // The record's product, party and (for a sale or return) supplier filter, among the lists.
+    void _prefillChoices(const StockRecord &record);
+    void _takeLists(GoodsPickLists lists);
+    void _fillSupplierFilter();
+    // The pickers and "保存" on only while the lists are whole.
+    void _enableChoices();
     void _build();
     QWidget *_buildNumberRow(QWidget *parent);
     QWidget *_buildTotalBox(QWidget *parent);
@@ -188,5 +217,6 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
+    UnreadListsBar *_listsBar = nullptr; // while the lists are not whole
     RecordFormSave _saving;
 };

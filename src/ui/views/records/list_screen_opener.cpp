@@ -39,7 +39,8 @@ ListScreenOpener ListScreenOpener::standard() {
     opener.pickRange = &pickWithDialog;
     opener.pickWheel = &pickWithWheel;
     opener.showDetail = [](QWidget *context, RecordDetailRequest r) {
-        RecordDetailDialog::open(r.entityType, r.typeLabel, r.recordId, r.title, r.recordData, r.colour, context);
+        RecordDetailDialog::open(r.entityType, r.typeLabel, r.recordId, r.title, r.recordData, r.colour, context,
+                                 r.readNow);
     };
     return opener;
 }

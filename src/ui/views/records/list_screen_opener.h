@@ -2,6 +2,7 @@
 
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
+#include "views/details/detail_read.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/material_colors.h"
 
@@ -23,8 +24,10 @@ struct RecordDetailRequest {
     QString typeLabel;  // "销售"
     qint64 recordId = 0;
     QString title;
-    Json recordData;
+    Json recordData; // as the list holds it
     MaterialSwatch colour;
+    // The record as stored now, read when the dialog opens; none: the list's copy alone.
+    DetailRead readNow = {};
 };
 
 // What a date-range picker is opened with.

@@ -19,6 +19,7 @@
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 #include "widgets/validated_line_field.h"
+#include "views/records/unread_lists_bar.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -26,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,6 +51,13 @@ QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent) {
     field->setParent(box);
     column->addWidget(field);
     return box;
+}
+
+SearchableDropdownItems moneyPartyItems(const QList<Party> &parties) {
+    SearchableDropdownItems items;
+    for (const Party &party : parties)
+        items.append({party.id, party.name});
+    return items;
 }
 
 } // namespace
@@ -104,6 +114,10 @@ void MoneyDialog::_prefill(const MoneyRecordFields &record) {
     if (const std::optional<QDate> day = recordDay(record.date))
         _selectedDate = *day;
     _paymentMethod = record.paymentMethod.displayText();
+    _prefillChoices(record);
+}
+
+void MoneyDialog::_prefillChoices(const MoneyRecordFields &record) {
     const auto listed = [](const QList<Party> &parties, std::optional<qint64> id) {
         if (!id || *id == 0)
             return false;
@@ -143,12 +157,9 @@ void MoneyDialog::build() {
 
     _partyWarningBox = makeWarningBox(_body, QStringLiteral("partyWarning"));
     column->addWidget(_partyWarningBox);
-    SearchableDropdownItems parties;
-    for (const Party &party : _parties)
-        parties.append({party.id, party.name});
     const QString choose = QStringLiteral("选择") + _kind.partyNoun;
     _partyPicker = new SearchableDropdownFormField(
-        InputDecoration{choose}, choose, parties,
+        InputDecoration{choose}, choose, moneyPartyItems(_parties),
         [this](const QVariant &value) {
             _selectedParty = value.toLongLong();
             _partyWarning.reset();
@@ -156,6 +167,8 @@ void MoneyDialog::build() {
         },
         _selectedParty ? QVariant(*_selectedParty) : QVariant(), {}, _body);
     _partyPicker->setObjectName(QStringLiteral("partyPicker"));
+    _partyPicker->setLeadingIcon(
+        MaterialIcons::icon(_kind.partyIcon ? _kind.partyIcon : MaterialIcons::Glyph("person"), _kind.accent, 20));
     outlinePicker(_partyPicker);
     column->addWidget(_partyPicker);
     column->addWidget(makeInfoBox(_body, QStringLiteral("signHint"), _kind.hint));
@@ -166,7 +179,7 @@ void MoneyDialog::build() {
     column->addWidget(_employeeWarningBox);
     column->addWidget(_buildChoiceRow(_body));
 
-    _note = addNoteField(frame, _record ? _record->note.value_or(QString()) : QString());
+    _note = addNoteField(frame, _record ? _record->note.value_or(QString()) : QString(), _kind.accent);
     const DialogButtonRow actions = finishRecordForm(this, frame);
     _actions = actions.row;
     _saveButton = actions.left;
@@ -200,10 +213,7 @@ QWidget *MoneyDialog::_buildChoiceRow(QWidget *parent) {
     // The first entry, "经办人" in grey, stands for no handler.
     _employeePicker = combo("employeePicker");
     _employeePicker->addItem(QStringLiteral("经办人"), QVariant());
-    _employeePicker->setItemData(0, QColor(MaterialColors::grey.shade(600)), Qt::ForegroundRole);
-    for (const Employee &employee : _employees)
-        _employeePicker->addItem(employee.name, employee.id);
-    _employeePicker->setCurrentIndex(_selectedEmployee ? _employeePicker->findData(*_selectedEmployee) : 0);
+    _fillEmployeePicker();
     _paymentPicker = combo("paymentPicker");
     _paymentPicker->addItems(paymentMethods());
     _paymentPicker->setCurrentIndex(qMax(0, _paymentPicker->findText(_paymentMethod)));
@@ -215,6 +225,10 @@ QWidget *MoneyDialog::_buildChoiceRow(QWidget *parent) {
     });
     connect(_paymentPicker, &QComboBox::activated, this,
             [this](int index) { _paymentMethod = _paymentPicker->itemText(index); });
+    addFieldIcons(_employeePicker, MaterialIcons::icon("badge", _kind.accent, 20), QColor());
+    addFieldIcons(_paymentPicker,
+                  MaterialIcons::icon(_kind.paymentIcon ? _kind.paymentIcon : MaterialIcons::Glyph("payment"), _kind.accent, 20),
+                  QColor());
     for (QComboBox *box : {_employeePicker, _paymentPicker}) {
         QWidget *cell = captioned(box == _employeePicker ? QStringLiteral("经办人") : _kind.paymentLabel, box, row);
         // Equal widths, whatever the texts.
@@ -224,6 +238,62 @@ QWidget *MoneyDialog::_buildChoiceRow(QWidget *parent) {
         layout->addWidget(cell, 1, Qt::AlignTop);
     }
     return row;
+}
+
+void MoneyDialog::_fillEmployeePicker() {
+    const QSignalBlocker blocker(_employeePicker);
+    _employeePicker->clear();
+    _employeePicker->addItem(QStringLiteral("经办人"), QVariant());
+    _employeePicker->setItemData(0, QColor(MaterialColors::grey.shade(600)), Qt::ForegroundRole);
+    for (const Employee &employee : _employees)
+        _employeePicker->addItem(employee.name, employee.id);
+    _employeePicker->setCurrentIndex(_selectedEmployee ? qMax(0, _employeePicker->findData(*_selectedEmployee)) : 0);
+}
+
+void MoneyDialog::readListsFirst(MoneyListsRead read) {
+    if (_listsBar || !read)
+        return;
+    // What the empty lists made of an edited record (its party and handler gone) is not known.
+    _selectedParty.reset();
+    _selectedEmployee.reset();
+    _partyWarning.reset();
+    _employeeWarning.reset();
+    _partyPicker->setInitialValue(QVariant());
+    _employeePicker->setCurrentIndex(0);
+    const QPointer<MoneyDialog> self(this);
+    const std::function<void(MoneyPickLists)> take = [self](MoneyPickLists lists) {
+        if (self)
+            self->_takeLists(std::move(lists));
+    };
+    _listsBar = new UnreadListsBar(_kind.partyNoun + QStringLiteral("和员工列表"),
+                                   [read, take] { return readListsInto<MoneyPickLists>(read, take); }, _body);
+    static_cast<QVBoxLayout *>(_body->layout())->insertWidget(0, _listsBar);
+    _enableChoices();
+    _showWarnings();
+    _listsBar->start();
+}
+
+void MoneyDialog::_takeLists(MoneyPickLists lists) {
+    _parties = std::move(lists.parties);
+    _employees = std::move(lists.employees);
+    if (_listsBar) {
+        _listsBar->deleteLater();
+        _listsBar = nullptr;
+    }
+    if (_record)
+        _prefillChoices(*_record);
+    _partyPicker->setItems(moneyPartyItems(_parties));
+    _partyPicker->setInitialValue(_selectedParty ? QVariant(*_selectedParty) : QVariant());
+    _fillEmployeePicker();
+    _enableChoices();
+    _showWarnings();
+    placeAgain();
+}
+
+void MoneyDialog::_enableChoices() {
+    const bool whole = !_listsBar;
+    for (QWidget *choice : std::initializer_list<QWidget *>{_partyPicker, _employeePicker, _saveButton})
+        choice->setEnabled(whole);
 }
 
 void MoneyDialog::_showWarnings() {
@@ -255,6 +325,9 @@ QString MoneyDialog::_dateText() const {
 }
 
 void MoneyDialog::_save() {
+    // Lists not read are no empty lists: nothing is checked against them, nothing saved.
+    if (_listsBar)
+        return;
     std::optional<QString> refusal;
     if (!_selectedParty)
         refusal = QStringLiteral("请选择") + _kind.partyNoun;
@@ -335,8 +408,7 @@ void MoneyDialog::restoreEntries(const MoneyEntries &entries) {
         restored = true;
     }
     _showWarnings();
-    if (restored)
-        setWarningBoxText(_restoredBox, QStringLiteral("已按其他人修改后的记录重新打开，您改过的内容已放回并标出，请核对后再保存"));
+    setWarningBoxText(_restoredBox, reopenedFormNote(entries.refusal, restored));
 }
 
 QSize MoneyDialog::maximumSizeFor(const QSize &windowSize) const { return formDialogMaximumSize(windowSize); }
@@ -353,9 +425,11 @@ void MoneyDialog::done(int result) {
 }
 
 QCoro::Task<std::optional<Json>> MoneyDialog::showAndWait(MoneyDialog *dialog, RecordSave save,
-                                                          std::optional<MoneyEntries> entries) {
+                                                          std::optional<MoneyEntries> entries, MoneyListsRead readLists) {
     dialog->_saving.setSave(std::move(save));
     if (entries)
         dialog->restoreEntries(*entries);
+    if (readLists)
+        dialog->readListsFirst(std::move(readLists));
     co_return co_await showAndTake(dialog, [](MoneyDialog &d) { return d.result(); });
 }

@@ -4,6 +4,7 @@
 #include "models/party.h"
 #include "utils/day_range.h"
 #include "utils/json_utils.h"
+#include "widgets/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"
 
@@ -23,7 +24,17 @@ class QScrollArea;
 class QVBoxLayout;
 class SearchableDropdownFormField;
 class TextFormFieldWithCounter;
+class UnreadListsBar;
 class ValidatedLineField;
+
+// The lists a money form picks from.
+struct MoneyPickLists {
+    QList<Party> parties;
+    QList<Employee> employees;
+};
+// Reads the lists of a money form that its screen could not read (MoneyDialog::readListsFirst);
+// empty when the screen's lists are whole.
+using MoneyListsRead = std::function<QCoro::Task<MoneyPickLists>()>;
 
 // The form in which a money record (income from a customer, a remittance to a supplier) is
 // added or changed. It holds what both share: the date field (a picker from 2020-01-01 to
@@ -32,7 +43,8 @@ class ValidatedLineField;
 // and the note. The amount fields between the hint and the employee warning are the concrete
 // dialog's own, and so are their save checks, validators and result values.
 //
-// It reads nothing from storage. "保存" runs the save checks in order, the first failure shown
+// It reads nothing from storage (lists its screen could not read come through the screen's read
+// of them: readListsFirst). "保存" runs the save checks in order, the first failure shown
 // in a "保存失败" alert over the dialog, which stays open as it is; then the field validators,
 // each showing its message under its field; only then does it close with `result()`, keyed by
 // the record's JSON names in the record's order. "取消", Escape or a press outside close it
@@ -47,6 +59,8 @@ class ValidatedLineField;
 struct MoneyEntries {
     Json entered;
     MoneyRecordFields before;
+    // Why the save was refused, said at the top of the reopened form (reopenedFormNote).
+    QString refusal = {};
 };
 
 class MoneyDialog : public OverlayDialog {
@@ -61,6 +75,8 @@ public:
         QString paymentLabel; // "付款方式": also "请选择付款方式"
         QColor accent;        // the icons and the picker
         const MoneyRecordKeys *keys = nullptr;
+        MaterialIcons::Glyph partyIcon{};   // at the start of the party picker; none: a person
+        MaterialIcons::Glyph paymentIcon{}; // at the start of the payment method; none: a card
     };
 
     // The entered fields; none until "保存" passed every check.
@@ -78,8 +94,17 @@ public:
     // `save`, the dialog runs it on "保存" and stays open until it went through (RecordFormSave).
     // The dialog is deleted afterwards.
     // With `entries`, the user's entries of a refused save are put back first (restoreEntries).
+    // With `readLists`, the lists it was given are not whole: readListsFirst.
     static QCoro::Task<std::optional<Json>> showAndWait(MoneyDialog *dialog, RecordSave save = {},
-                                                        std::optional<MoneyEntries> entries = std::nullopt);
+                                                        std::optional<MoneyEntries> entries = std::nullopt,
+                                                        MoneyListsRead readLists = {});
+
+    // For lists the screen could not read: the form reads them itself with `read` (UnreadListsBar),
+    // its party and handler pickers and "保存" off until they came; then it fills them and, for
+    // an edit, chooses the record's party and handler as if opened with them. Meanwhile an
+    // edited record's party or handler is not called gone: that is not known.
+    void readListsFirst(MoneyListsRead read);
+    bool listsUnread() const { return _listsBar != nullptr; }
 
     // Puts back each field whose entry differs from what this form showed of `entries.before`,
     // over the record this form was opened with, and marks it (the property "restored"); a note
@@ -129,6 +154,12 @@ protected:
 
 private:
     void _prefill(const MoneyRecordFields &record);
+    // The record's party and handler, among the lists.
+    void _prefillChoices(const MoneyRecordFields &record);
+    void _fillEmployeePicker();
+    void _takeLists(MoneyPickLists lists);
+    // The pickers and "保存" on only while the lists are whole.
+    void _enableChoices();
     QWidget *_buildChoiceRow(QWidget *parent);
     void _showWarnings();
     QCoro::Task<> _selectDate();
@@ -167,6 +198,7 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
+    UnreadListsBar *_listsBar = nullptr; // while the lists are not whole
     RecordFormSave _saving;
 };
 

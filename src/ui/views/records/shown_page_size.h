@@ -20,3 +20,15 @@ inline int shownPageSize() {
         return std::min(kLocalShownPageSize, fullReadPageSize());
     return fullReadPageSize();
 }
+
+// The first page of such a read from a server (readAllPagesShowingFirst): a page of a hundred
+// records comes back in a few milliseconds, where the first of the large pages takes a second
+// or more, so the first rows show at once. 0, no first page of its own, for the local file,
+// whose pages are small already.
+inline constexpr int kServerFirstPageSize = 100;
+inline int shownFirstPageSize() {
+    const std::optional<WorkspaceKey> key = ApiService::instance().currentWorkspaceKey();
+    if (key && key->isLocal())
+        return 0;
+    return kServerFirstPageSize;
+}

@@ -143,12 +143,14 @@ void ServerConfigDialog::_updateQuickButtons() {
 
 void ServerConfigDialog::_saveServerUrl() {
     const PageGuard self(this);
-    const ServerConfigForm::SaveOutcome outcome = _form->save();
+    QString failure;
+    const ServerConfigForm::SaveOutcome outcome = _form->save(&failure);
     if (outcome == ServerConfigForm::SaveOutcome::invalid || !self)
         return;
     QWidget *context = hostWindow();
     if (outcome == ServerConfigForm::SaveOutcome::failed) {
-        showErrorSnackBar(this, QStringLiteral("保存失败"));
+        // Why it failed (a settings file that could not be written) follows, as on the screen.
+        showErrorSnackBar(this, QStringLiteral("保存失败：") + failure);
         return;
     }
     // The snack bar belongs to the window underneath: it stays after the dialog has closed.

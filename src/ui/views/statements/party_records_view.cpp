@@ -103,7 +103,7 @@ QList<SummaryStrip::Item> summaryItems(const Summary &s, const RecordKinds &kind
         {kinds.second + QStringLiteral("总量"), formatSignedQuantity(s.secondQuantity, true), red},
         {QStringLiteral("净数量"), netQuantityText(s.netQuantity), signColour(s.netQuantity < 0)},
         {kinds.first + QStringLiteral("总额"), QStringLiteral("+¥") + MoneyUtils::formatMoneyValue(s.firstAmount), green},
-        {kinds.second + QStringLiteral("总额"), MoneyUtils::formatWithPrefix(QStringLiteral("-¥"), s.secondAmount), red},
+        {kinds.second + QStringLiteral("总额"), QStringLiteral("-¥") + MoneyUtils::formatMoneyValue(s.secondAmount), red},
         {kinds.netAmountLabel, StatementRows::signedMoney(s.netAmount), signColour(MoneyUtils::isNegative(s.netAmount))},
     };
 }

@@ -15,6 +15,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"
+#include "widgets/spread_columns.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -324,9 +325,7 @@ QTableView *addTable(const ContentPages &pages, const QString &name, QAbstractIt
     table->setObjectName(name);
     table->setModel(model);
     styleTable(table, heading, rowHeight);
-    for (int i = 0; i < widths.size(); ++i)
-        table->horizontalHeader()->resizeSection(i, widths.at(i));
-    table->horizontalHeader()->setStretchLastSection(true);
+    spreadColumns(table->horizontalHeader(), widths);
     pages.stack->addWidget(table);
     return table;
 }

@@ -15,6 +15,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"
+#include "widgets/spread_columns.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,9 +40,10 @@ constexpr int kGroupRowHeight = 30;
 QString statementCss(const QColor &colour) { return colour.name(); }
 
 void applyColumnWidths(QHeaderView *header, const QList<StatementColumn> &columns) {
-    for (int i = 0; i < columns.size(); ++i)
-        header->resizeSection(i, width(columns.at(i)));
-    header->setStretchLastSection(true);
+    QList<int> widths;
+    for (StatementColumn column : columns)
+        widths << width(column);
+    spreadColumns(header, widths);
 }
 
 // A table shown at its full height inside the separated layout's scrolling column.
