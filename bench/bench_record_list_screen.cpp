@@ -90,11 +90,6 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         --_depth;
         longestEventCpuMs = std::max(longestEventCpuMs, threadCpuMs() - before);
-        if (threadCpuMs() - before > 30) {
-            QString what;
-            if (event->type() == QEvent::MetaCall) what = QStringLiteral("metacall");
-            std::fprintf(stderr, "EVENT cpu %.1f %s %d %s\n", threadCpuMs() - before, receiver->metaObject()->className(), int(event->type()), qPrintable(receiver->objectName()));
-        }
         return handled;
     }
 
@@ -296,7 +291,6 @@ Opening openSales(Navigator *navigator) {
     const double pushStart = threadCpuMs();
     navigator->pushNamed(QStringLiteral("/sales"));
     const double pushCpuMs = threadCpuMs() - pushStart;
-    std::fprintf(stderr, "PUSH cpu %.1f\n", pushCpuMs);
     opening.screen = qobject_cast<SalesScreen *>(navigator->top());
     PaintWatch paints(opening.screen->listView(), opening.screen->shownRecords());
     while (opening.screen->isLoading()) {
