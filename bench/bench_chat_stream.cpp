@@ -36,7 +36,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <malloc.h>
 
 namespace {
 
@@ -175,7 +174,6 @@ void BM_OneByteDrip(benchmark::State &state) {
         report(state, outcome);
         state.counters["growth_mb"] = statusMb("VmRSS") - outcome.rssAtFirstPieceMb;
         state.counters["after_trim_mb"] = double(residentBytesNow()) / (1024 * 1024);
-        if (qEnvironmentVariableIsSet("DBG_MALLOC")) malloc_stats();
     }
 }
 BENCHMARK(BM_OneByteDrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -90,10 +90,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
             waitUntil([] { return false; }, qint64(*stopAfterSeconds) * 1000);
             longestStall = std::max(longestStall, stall.longestMs());
             state.counters["growth_mb"] = statusMb("VmRSS") - rssAtFirstPiece.value_or(0);
-            state.counters["chars"] = double(lastAnswer(*screen).size());
-            reportMemoryAndLoad(state);
-            screen.reset(); // aborts the request under way
-            return;
+            continue;
         }
         const bool answered = waitUntil([&] { return !screen->flow()._isLoading(); }, 600000);
         const bool stored = waitUntil([&] { return !screen->store().isSyncing(); }, 60000);
@@ -105,10 +102,16 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
             ++whole;
     }
     state.counters["stall_ms"] = double(longestStall);
-    state.counters["runs"] = runs;
-    state.counters["whole_runs"] = whole;
     state.counters["chars"] = double(lastAnswer(*screen).size());
     reportMemoryAndLoad(state);
+    if (stopAfterSeconds) {
+        screen.reset(); // aborts the request under way
+        return;
+    }
+    if (QByteArray(shape).startsWith("doneThen")) {
+        state.counters["runs"] = runs;
+        state.counters["whole_runs"] = whole;
+    }
     state.SetLabel(lastAnswer(*screen).right(60).simplified().toStdString());
 }
 

@@ -258,10 +258,12 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         }
         if (result.cut) {
             // What was shown stays, with why it ends there; the reasoning shown stays as well.
+            // Only what follows the part is added to the message shown (the notice alone after a
+            // part with nothing in it), so that a long reasoning shown beside it stays as it is.
             const QString partial = result.content.value_or(QString());
             const std::optional<QString> suffix = cutSuffix(partial, *result.cut);
             answer = suffix ? *suffix : cutNotice(*result.cut);
-            ending = suffix && !shownBehind ? Ending::added : Ending::replaced;
+            ending = !shownBehind && (suffix || partial.isEmpty()) ? Ending::added : Ending::replaced;
             if (ending == Ending::replaced && suffix)
                 answer = partial + *suffix;
             endedInTools = false;

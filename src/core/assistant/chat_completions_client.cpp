@@ -72,6 +72,7 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     qsizetype shownReasoning = 0;
     bool handingOn = false;
     bool workerEnded = false;
+    bool handedOnAll = false;
     QObject receiver;
     QTimer ended;
     ended.setSingleShot(true);
@@ -92,6 +93,7 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
         handingOn = false;
         if (workerEnded) {
             handOnTaken(); // the worker added its last runs before it ended: all are taken now
+            handedOnAll = true;
             ended.start(0);
         }
     };
@@ -103,8 +105,11 @@ QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest 
     }, Qt::QueuedConnection);
     ChatStreamWorker::launch(worker);
 
-    ended.start(std::chrono::hours(24 * 365));
-    co_await qCoro(&ended).waitForTimeout();
+    // The time limits are the worker's: this only waits for its end, however long it takes.
+    while (!handedOnAll) {
+        ended.start(std::chrono::hours(24));
+        co_await qCoro(&ended).waitForTimeout();
+    }
     StreamResult result = channel->takeResult().value_or(StreamResult::failure(QStringLiteral("请求异常：请求已取消")));
     // Cut from here, the answer is what was shown before, no more.
     if (result.cut && result.content) {

@@ -26,6 +26,8 @@ struct ChatReplyLimits {
     qsizetype lineChars = qsizetype(1) * 1024 * 1024;
     qsizetype streamBytes = qsizetype(32) * 1024 * 1024;
     // What the reply holds that the stream has not yet taken: past it, Qt stops reading the
-    // connection until the stream has taken some, and the server waits.
-    qint64 readBufferBytes = qint64(256) * 1024;
+    // connection until the stream has taken some, and the server waits. Small: Qt hands the
+    // bytes over in pieces as they came, each a message between threads of a hundred bytes or
+    // more, and a stream that comes a byte at a time fills the bound a byte a message.
+    qint64 readBufferBytes = qint64(32) * 1024;
 };

@@ -448,6 +448,20 @@ private slots:
         QCOMPARE(content(kept.at(kept.size() - 2)), QStringLiteral("多少钱"));
     }
 
+    // An answer cut while only its reasoning had come: the notice takes the answer's place and
+    // the reasoning shown stays, in the chat and in what is stored.
+    void reasoningOnlyThenCut() {
+        Rig rig;
+        rig.start();
+        rig.chat.enqueue(ChatScript::events({ChatScript::reasoning(QStringLiteral("先想")), ChatScript::reasoning(QStringLiteral("再想"))}));
+        rig.ask(QStringLiteral("多少钱"));
+        const QString notice = AssistantQuestionFlow::cutNotice(QStringLiteral("服务器的答复未发完（没有结束标记）"));
+        QCOMPARE(content(rig.lastMessage()), notice);
+        QCOMPARE(JsonUtils::toQString(rig.lastMessage().value("reasoning_content", std::string())), QStringLiteral("先想再想"));
+        QVERIFY(rig.stored().endsWith(QStringLiteral(R"({"role":"assistant","content":")") + notice +
+                                      QStringLiteral(R"(","reasoning_content":"先想再想"}])")));
+    }
+
     // A question during the first snapshot load waits for it: one set of reads, one request.
     // A load that fails answers that it failed and sends nothing.
     void snapshotLoad_data() {
