@@ -5,6 +5,7 @@
 #include "services/flooded_connections.h"
 #include "services/network_error_text.h"
 #include "services/one_shot_body.h"
+#include "services/read_buffer_bound.h"
 #include "services/transfer_outcome.h"
 
 #include <QCoreApplication>
@@ -107,11 +108,7 @@ void ChatStreamWorker::_start() {
     // connection closes early.
     _reply = postOnce(*_client, http, std::move(body));
     _departure.emplace(_reply);
-    _reply->setReadBufferSize(_order.limits.readBufferBytes);
-    // Qt starts a request with a body on the next turn of this thread's loop, and only then
-    // listens for the bound: told again right after that turn, its network thread has it before
-    // the first byte of the answer, however late this thread runs afterwards.
-    QMetaObject::invokeMethod(this, &ChatStreamWorker::_boundReadBuffer, Qt::QueuedConnection);
+    keepReadBufferBound(_reply, _order.limits.readBufferBytes);
 
     connect(&_connectTimer, &QTimer::timeout, this, [this] { _expire(Fired::connect); });
     connect(&_headTimer, &QTimer::timeout, this, [this] { _expire(Fired::head); });
@@ -137,13 +134,7 @@ void ChatStreamWorker::_start() {
         _stopFromWindow();
 }
 
-void ChatStreamWorker::_boundReadBuffer() {
-    if (_reply)
-        _reply->setReadBufferSize(_order.limits.readBufferBytes);
-}
-
 void ChatStreamWorker::_connected() {
-    _boundReadBuffer();
     if (!_connectTimer.isActive())
         return;
     _connectTimer.stop();
@@ -155,7 +146,6 @@ void ChatStreamWorker::_headArrived() {
     if (_headSeen || _ended)
         return;
     _headSeen = true;
-    _boundReadBuffer();
     _connectTimer.stop();
     _headTimer.stop();
     _silenceTimer.start(_order.timeouts.silence);

@@ -83,10 +83,6 @@ private:
     void _handOnNow();
     void _end();
     StreamResult _result();
-    // Qt takes the reply's read-buffer size to its network thread only once the request is
-    // under way there: set when the reply is made, it is lost for a request with a body (Qt
-    // starts those a turn later), and the network thread reads on without a bound.
-    void _boundReadBuffer();
 
     ChatStreamOrder _order;
     std::shared_ptr<ChatStreamChannel> _channel;

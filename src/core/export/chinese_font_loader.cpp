@@ -5,6 +5,7 @@
 #include "services/flooded_connections.h"
 #include "services/network_client_pool.h"
 #include "services/preferences.h"
+#include "services/read_buffer_bound.h"
 #include "utils/detached.h"
 
 #include <QCoreApplication>
@@ -266,7 +267,7 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
     NetworkClientPool::Lease client = fontClients().take(url);
     QNetworkReply *reply = client->get(request);
     // Without a bound Qt's network thread reads on ahead of this thread and of the size limit.
-    reply->setReadBufferSize(qint64(1024) * 1024);
+    keepReadBufferBound(reply, qint64(1024) * 1024);
 
     // The time limit and a cancel abort the reply, which then finishes like any other (a wait
     // for `finished` with a limit of its own could resume this coroutine twice).

@@ -6,6 +6,7 @@
 #include "services/network_client_pool.h"
 #include "services/network_error_text.h"
 #include "services/one_shot_body.h"
+#include "services/read_buffer_bound.h"
 #include "services/request_departure.h"
 #include "services/request_slots.h"
 #include "services/secret_store.h"
@@ -378,7 +379,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
     const RequestDeparture departure(reply);
     // Without a bound Qt's network thread reads on while this thread is busy (a slow parse), and
     // holds gigabytes of an endless body before `readyRead` gets to the size limit below.
-    reply->setReadBufferSize(readBufferBytes);
+    keepReadBufferBound(reply, readBufferBytes);
 
     // The body is taken as it comes, so a server that sends without end is cut off at the size
     // limit instead of filling the memory until the time limit.
