@@ -85,14 +85,14 @@ void settle(int ms) {
 }
 
 // With BENCH_GAPS set, every gap of the event loop past 20 ms is printed as it ends, with the
-// time since the process started, to find which step holds the window.
+// time of day and the monotonic clock's milliseconds (which `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with), to find which step holds the window.
 class GapLog {
 public:
     GapLog() {
         if (qEnvironmentVariableIsEmpty("BENCH_GAPS"))
             return;
         _since.start();
-        _clock.start();
         _tick.setInterval(1);
         _tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_tick, &QTimer::timeout, [this] {
@@ -107,7 +107,6 @@ public:
 private:
     QTimer _tick;
     QElapsedTimer _since;
-    QElapsedTimer _clock;
 };
 
 // The host of this case, started and ready; its base address.
@@ -188,7 +187,21 @@ bool allEnded(const QList<Image *> &images) {
     return std::all_of(images.begin(), images.end(), [](Image *i) { return i->state() != Image::State::loading; });
 }
 
-// A pop-up of a notification holding `paths` as pictures, until every picture has ended.
+// `n` delivered to the pop-up queue, as the unread fetch delivers it; the pictures of its pop-up
+// once it is shown (none after `limitMs`).
+QList<Image *> popUp(Window &window, const SystemNotification &n, int limitMs) {
+    SystemNotificationPopup::showNotificationQueue(&window.widget, {n});
+    _NotificationDialog *dialog = nullptr;
+    runUntil([&] {
+        for (auto *d : window.widget.findChildren<_NotificationDialog *>())
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }, limitMs);
+    return dialog ? dialog->findChildren<Image *>() : QList<Image *>();
+}
+
+// The pop-up of a notification holding `paths` as pictures, until every picture has ended.
 void picturesCase(const QString &name, const QStringList &paths, int limitMs) {
     Host host({QStringLiteral("--pictures")});
     Window window;
@@ -200,14 +213,12 @@ void picturesCase(const QString &name, const QStringList &paths, int limitMs) {
     QElapsedTimer timer;
     timer.start();
     StallMeter meter;
-    auto *dialog = new _NotificationDialog(n, &window.widget);
-    dialog->showOverWindow();
-    const QList<Image *> images = dialog->findChildren<Image *>();
+    const QList<Image *> images = popUp(window, n, limitMs);
     runUntil([&] { return allEnded(images); }, limitMs);
     const qint64 ms = timer.elapsed();
     settle(300); // the pictures' paints
     report(name, ms, meter.longestMs(), stateCounts(images));
-    delete dialog;
+    SystemNotificationPopup::reset();
 }
 
 // Two pictures of a host that sends a byte every 15 s, and a third of that host waiting for
@@ -223,9 +234,9 @@ void trickleCase() {
     QElapsedTimer timer;
     timer.start();
     StallMeter meter;
-    auto *dialog = new _NotificationDialog(n, &window.widget);
-    dialog->showOverWindow();
-    const QList<Image *> images = dialog->findChildren<Image *>();
+    const QList<Image *> images = popUp(window, n, 10000);
+    if (images.size() != 3)
+        qFatal("the pop-up did not show its three pictures");
     qint64 tricklesEnded = -1;
     const bool ended = runUntil([&] {
         if (tricklesEnded < 0 && images[0]->state() != Image::State::loading && images[1]->state() != Image::State::loading)
@@ -235,7 +246,7 @@ void trickleCase() {
     report(QStringLiteral("trickling host, 1 byte / 15 s"), timer.elapsed(), meter.longestMs(),
            (ended ? QString() : QStringLiteral("NOT ENDED: ")) + stateCounts(images) +
                QStringLiteral("; its two loads ended at %1 ms").arg(tricklesEnded));
-    delete dialog;
+    SystemNotificationPopup::reset();
 }
 
 // The unread notifications fetched from the host and delivered to the pop-up queue, until the
@@ -344,13 +355,11 @@ void coldPopupCase(bool cold = true) {
     QElapsedTimer timer;
     timer.start();
     StallMeter meter;
-    auto *dialog = new _NotificationDialog(n, &window.widget);
-    dialog->showOverWindow();
-    runUntil([dialog] { return dialog->findChild<NotificationMarkdownContent *>()->isComplete(); }, 10000);
+    popUp(window, n, 10000);
     const qint64 ms = timer.elapsed();
     settle(300);
     report(cold ? QStringLiteral("short pop-up, fonts first drawn") : QStringLiteral("short pop-up"), ms, meter.longestMs());
-    delete dialog;
+    SystemNotificationPopup::reset();
 }
 
 const QStringList kCases = {QStringLiteral("idle"), QStringLiteral("popup-cold"), QStringLiteral("popup-warm"), QStringLiteral("pictures-small"), QStringLiteral("pictures-large"), QStringLiteral("picture-huge"),

@@ -16,9 +16,10 @@ class QThread;
 
 namespace PictureDecoding {
 
-// The most pixels a picture may have. The PNG reader cannot scale as it reads: the whole frame
-// is held, four bytes a pixel, before it is scaled down. 32 million pixels keep that frame under
-// 128 MB and take any photo a phone camera makes at its usual size (12 to 24 million).
+// The most pixels a picture may have. A reader that cannot scale as it reads (an interlaced PNG,
+// most other kinds) holds the whole frame, four bytes a pixel, before it is scaled down; 32
+// million pixels keep that frame under 128 MB, one picture at a time, and take any photo a
+// phone camera makes at its usual size (12 to 24 million).
 inline constexpr qint64 maxPixels = 32'000'000;
 // The most bytes its frame may take, for `maxPixels` pixels: four a pixel. A picture of eight
 // bytes a pixel (16 bits a channel) is held to half the pixels.
