@@ -66,11 +66,20 @@ const ChatMessageModel::Pieces *ChatMessageModel::_piecesOf(int row, const char 
 
 namespace {
 
-// `text` followed by the pieces' bytes.
-void appendChatPieces(std::string &text, const ChatMessageModel::Pieces &pieces) {
-    text.reserve(text.size() + pieces.bytes);
-    for (const QByteArray &block : pieces.blocks)
-        text.append(block.constData(), size_t(block.size()));
+// The streamed pieces joined to the end of the message's text fields.
+void joinChatPieces(Json &message, const ChatMessageModel::StreamedPieces &streamed) {
+    for (const char *key : {"content", "reasoning_content"}) {
+        const ChatMessageModel::Pieces &pieces = streamed.of(key);
+        if (pieces.bytes == 0)
+            continue;
+        Json &field = message[key];
+        if (!field.is_string())
+            field = std::string();
+        std::string &text = field.get_ref<std::string &>();
+        text.reserve(text.size() + pieces.bytes);
+        for (const QByteArray &block : pieces.blocks)
+            text.append(block.constData(), size_t(block.size()));
+    }
 }
 
 } // namespace
@@ -80,15 +89,7 @@ void ChatMessageModel::_settle() const {
         const StreamedPieces &streamed = std::as_const(_pieces).at(row);
         if (streamed.content.bytes == 0 && streamed.reasoning.bytes == 0)
             continue;
-        for (const char *key : {"content", "reasoning_content"}) {
-            const Pieces &pieces = streamed.of(key);
-            if (pieces.bytes == 0)
-                continue;
-            Json &field = _messages[row][key];
-            if (!field.is_string())
-                field = std::string();
-            appendChatPieces(field.get_ref<std::string &>(), pieces);
-        }
+        joinChatPieces(_messages[row], streamed);
         _pieces[row] = {};
     }
 }
@@ -218,15 +219,7 @@ QString ChatMessageModel::storedForm() const { return storedFormOf(storedCopy())
 QString ChatMessageModel::storedFormOf(const StoredCopy &copy) {
     QList<Json> messages = copy.messages;
     for (qsizetype row = 0; row < messages.size() && row < copy.pieces.size(); ++row)
-        for (const char *key : {"content", "reasoning_content"}) {
-            const Pieces &pieces = copy.pieces.at(row).of(key);
-            if (pieces.bytes == 0)
-                continue;
-            Json &field = messages[row][key];
-            if (!field.is_string())
-                field = std::string();
-            appendChatPieces(field.get_ref<std::string &>(), pieces);
-        }
+        joinChatPieces(messages[row], copy.pieces.at(row));
     return storedFormOf(messages);
 }
 

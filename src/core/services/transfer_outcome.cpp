@@ -4,22 +4,6 @@ namespace TransferOutcome {
 
 using E = QNetworkReply::NetworkError;
 
-bool mayHaveReachedServer(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case E::ConnectionRefusedError:
-    case E::HostNotFoundError:
-    case E::SslHandshakeFailedError: // the request goes out only over the secure channel
-    case E::BackgroundRequestNotAllowedError:
-    case E::ProxyConnectionRefusedError:
-    case E::ProxyNotFoundError:
-    case E::ProxyAuthenticationRequiredError: // the proxy refused to pass it on
-    case E::ProtocolUnknownError:             // no scheme this client speaks
-        return false;
-    default:
-        return true;
-    }
-}
-
 // No `default`: a network error Qt adds later must be placed here (the compiler says so), never
 // fall through to a plain failure.
 Verdict ofNetworkError(QNetworkReply::NetworkError error, bool sent) {

@@ -26,13 +26,6 @@ enum class AnswerFault {
     refusal,         // the server's own refusal (4xx, or its own 5xx), read whole
 };
 
-// A guess from the error alone at whether a request that failed with `error`, and got nothing
-// of an answer, may have reached the server: only a connection that was never opened (refused,
-// no such host, no secure channel, the proxy unreachable) says it did not. A time-out says
-// nothing either way: a caller that watched the request go (RequestDeparture) decides by that
-// instead.
-bool mayHaveReachedServer(QNetworkReply::NetworkError error);
-
 // The outcome of a transfer that failed with Qt's `error`, `sent` saying whether the request may
 // have reached the server: whether its bytes began to leave, as the network layer saw it.
 Verdict ofNetworkError(QNetworkReply::NetworkError error, bool sent);

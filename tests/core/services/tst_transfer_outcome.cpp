@@ -12,7 +12,8 @@ using E = QNetworkReply::NetworkError;
 using TransferOutcome::AnswerFault;
 using TransferOutcome::Verdict;
 
-// Errors that prove the request never reached the server: the connection was never opened.
+// Errors of a connection that was never opened. Whether the request left is told by the network
+// layer, not by the error: once it saw the bytes leave, these too leave a write's outcome unknown.
 const QSet<int> neverLeft{E::ConnectionRefusedError, E::HostNotFoundError,       E::SslHandshakeFailedError,
                           E::BackgroundRequestNotAllowedError, E::ProxyConnectionRefusedError,
                           E::ProxyNotFoundError,     E::ProxyAuthenticationRequiredError, E::ProtocolUnknownError};
@@ -60,7 +61,6 @@ private slots:
         QFETCH(int, verdict);
         const auto e = QNetworkReply::NetworkError(error);
         QCOMPARE(int(TransferOutcome::ofNetworkError(e, sent)), verdict);
-        QCOMPARE(TransferOutcome::mayHaveReachedServer(e), !neverLeft.contains(error));
     }
 
     // A fault of the answer: after sending, only the server's own refusal is a failure, and every

@@ -144,24 +144,27 @@ QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
     _isLoading = true;
     _failure.reset();
     _refresh();
-    QList<AutoBackupService::BackupEntry> entries;
-    std::optional<QString> failure;
-    try {
-        entries = co_await AutoBackupService::instance().getBackupList();
-    } catch (const std::exception &e) {
-        failure = failureMessage(e);
-    }
+    BackupListRead read = co_await _readBackupList();
     if (!self || !_loads.isCurrent(load))
         co_return;
-    if (!failure)
-        _model->setEntries(entries);
-    else
-        _failure = QStringLiteral("加载备份列表失败: ") + *failure;
+    if (!read.failure)
+        _model->setEntries(read.entries);
+    _failure = read.failure;
     _isLoading = false;
     _pull->setRefreshing(false);
     _refresh();
-    if (failure)
-        showSnackBar(this, QStringLiteral("加载备份列表失败: ") + *failure);
+    if (_failure)
+        showSnackBar(this, *_failure);
+}
+
+QCoro::Task<AutoBackupListScreen::BackupListRead> AutoBackupListScreen::_readBackupList() {
+    BackupListRead read;
+    try {
+        read.entries = co_await AutoBackupService::instance().getBackupList();
+    } catch (const std::exception &e) {
+        read.failure = QStringLiteral("加载备份列表失败: ") + failureMessage(e);
+    }
+    co_return read;
 }
 
 QCoro::Task<> AutoBackupListScreen::_followRun() {
@@ -172,24 +175,17 @@ QCoro::Task<> AutoBackupListScreen::_followRun() {
     }
     const PageGuard self(this);
     const quint64 load = _loads.start();
-    QList<AutoBackupService::BackupEntry> entries;
-    std::optional<QString> failure;
-    try {
-        entries = co_await AutoBackupService::instance().getBackupList();
-    } catch (const std::exception &e) {
-        failure = failureMessage(e);
-    }
+    BackupListRead read = co_await _readBackupList();
     if (!self || !_loads.isCurrent(load))
         co_return;
-    if (failure) {
+    _failure = read.failure;
+    if (_failure) {
         // The cards shown stay, as after a failed pull; with none, the failure is shown, not "暂无备份".
-        _failure = QStringLiteral("加载备份列表失败: ") + *failure;
         _refresh();
         showSnackBar(this, *_failure);
         co_return;
     }
-    _failure.reset();
-    _putInPlace(entries);
+    _putInPlace(read.entries);
     _refresh();
 }
 

@@ -64,6 +64,12 @@ private:
     void _refresh();
     // After a run or a pruning: the list read again and put in place, with no loading state.
     QCoro::Task<> _followRun();
+    // The backups as read now, or why they could not be read (with the words the user reads).
+    struct BackupListRead {
+        QList<AutoBackupService::BackupEntry> entries;
+        std::optional<QString> failure;
+    };
+    static QCoro::Task<BackupListRead> _readBackupList();
     // The entries shown in place of the ones shown, the cards in sight and the current card
     // (the keyboard's) staying where they are.
     void _putInPlace(const QList<AutoBackupService::BackupEntry> &entries);
