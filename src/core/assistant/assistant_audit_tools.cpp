@@ -1,4 +1,4 @@
-#include "assistant_audit_tools.h"
+#include "assistant/assistant_audit_tools.h"
 
 #include "utils/failure.h"
 

@@ -1,4 +1,4 @@
-#include "assistant_data_snapshot.h"
+#include "assistant/assistant_data_snapshot.h"
 
 #include "models/api_error.h"
 #include "models/user_info.h"

@@ -1,4 +1,4 @@
-#include "assistant_question_flow.h"
+#include "assistant/assistant_question_flow.h"
 
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_data_snapshot.h"

@@ -1,4 +1,4 @@
-#include "chat_completions_client.h"
+#include "assistant/chat_completions_client.h"
 
 #include "assistant/chat_stream_channel.h"
 #include "assistant/chat_stream_worker.h"

@@ -1,4 +1,4 @@
-#include "chat_history_store.h"
+#include "assistant/chat_history_store.h"
 
 #include "assistant/assistant_data_snapshot.h"
 #include "models/api_error.h"

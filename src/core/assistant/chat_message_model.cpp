@@ -1,4 +1,4 @@
-#include "chat_message_model.h"
+#include "assistant/chat_message_model.h"
 
 #include "utils/json_utils.h"
 

@@ -1,4 +1,4 @@
-#include "chat_stream_parser.h"
+#include "assistant/chat_stream_parser.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "self_cover_marker.h"
+#include "backup/self_cover_marker.h"
 
 #include "services/preferences.h"
 

@@ -1,4 +1,4 @@
-#include "workspace_data_file.h"
+#include "backup/workspace_data_file.h"
 
 #include "constants/app_version.h"
 #include "repositories/customer_repository.h"

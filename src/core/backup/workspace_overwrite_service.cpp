@@ -1,4 +1,4 @@
-#include "workspace_overwrite_service.h"
+#include "backup/workspace_overwrite_service.h"
 
 #include "audit/local_audit_log_service.h"
 #include "backup/workspace_data_check.h"

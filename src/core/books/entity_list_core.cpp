@@ -1,4 +1,4 @@
-#include "entity_list_core.h"
+#include "books/entity_list_core.h"
 
 #include <QLocale>
 

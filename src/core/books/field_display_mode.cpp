@@ -1,4 +1,4 @@
-#include "field_display_mode.h"
+#include "books/field_display_mode.h"
 
 QString toString(FieldDisplayMode mode) {
     switch (mode) {

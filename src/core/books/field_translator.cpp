@@ -1,4 +1,4 @@
-#include "field_translator.h"
+#include "books/field_translator.h"
 
 #include <array>
 #include <utility>

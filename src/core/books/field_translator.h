@@ -3,7 +3,7 @@
 // Chinese labels of record field names, for the record and entity detail dialogs and the
 // audit-log screens. The display mode is one process-wide setting, used on the UI thread only.
 
-#include "field_display_mode.h"
+#include "books/field_display_mode.h"
 
 #include <QString>
 

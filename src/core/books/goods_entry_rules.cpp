@@ -1,4 +1,4 @@
-#include "goods_entry_rules.h"
+#include "books/goods_entry_rules.h"
 
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"

@@ -1,4 +1,4 @@
-#include "party_delete_texts.h"
+#include "books/party_delete_texts.h"
 
 QString partyDeleteMessage(const PartyDeleteTexts &texts, const QString &name, const RelatedRecordCounts &counts) {
     QString message = QStringLiteral("您确定要删除%1 \"%2\" 吗？").arg(texts.noun, name);

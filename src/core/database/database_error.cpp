@@ -1,4 +1,4 @@
-#include "database_error.h"
+#include "database/database_error.h"
 
 #include "utils/file_write.h"
 

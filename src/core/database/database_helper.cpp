@@ -1,7 +1,7 @@
-#include "database_helper.h"
+#include "database/database_helper.h"
 
-#include "database_schema.h"
-#include "database_upgrade.h"
+#include "database/database_schema.h"
+#include "database/database_upgrade.h"
 #include "database/database_ownership.h"
 #include "utils/owner_only_files.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "database_error.h"
-#include "database_schema.h"
-#include "database_worker.h"
-#include "db.h"
-#include "transaction.h"
+#include "database/database_error.h"
+#include "database/database_schema.h"
+#include "database/database_worker.h"
+#include "database/db.h"
+#include "database/transaction.h"
 #include "utils/background_work.h"
 
 #include <QCoroFuture>

@@ -1,8 +1,8 @@
-#include "database_schema.h"
+#include "database/database_schema.h"
 
-#include "database_error.h"
-#include "db.h"
-#include "transaction.h"
+#include "database/database_error.h"
+#include "database/db.h"
+#include "database/transaction.h"
 #include "utils/console_line.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
-#include "database_upgrade.h"
+#include "database/database_upgrade.h"
 
-#include "database_schema.h"
-#include "db.h"
-#include "workspace_key_mark.h"
+#include "database/database_schema.h"
+#include "database/db.h"
+#include "database/workspace_key_mark.h"
 #include "utils/console_line.h"
 
 #include <QDebug>

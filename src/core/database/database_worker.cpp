@@ -1,6 +1,6 @@
-#include "database_worker.h"
+#include "database/database_worker.h"
 
-#include "database_error.h"
+#include "database/database_error.h"
 
 #include <sqlite3.h>
 

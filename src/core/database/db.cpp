@@ -1,6 +1,6 @@
-#include "db.h"
+#include "database/db.h"
 
-#include "database_error.h"
+#include "database/database_error.h"
 
 #include <sqlite3.h>
 

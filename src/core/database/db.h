@@ -1,6 +1,6 @@
 #pragma once
 
-#include "row.h"
+#include "database/row.h"
 
 #include <QString>
 #include <QVariant>

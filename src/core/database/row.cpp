@@ -1,6 +1,6 @@
-#include "row.h"
+#include "database/row.h"
 
-#include "database_error.h"
+#include "database/database_error.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "transaction.h"
+#include "database/transaction.h"
 
-#include "database_error.h"
-#include "db.h"
+#include "database/database_error.h"
+#include "database/db.h"
 
 #include <QDebug>
 

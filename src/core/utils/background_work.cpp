@@ -1,4 +1,4 @@
-#include "background_work.h"
+#include "utils/background_work.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

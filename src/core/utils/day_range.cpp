@@ -1,6 +1,6 @@
-#include "day_range.h"
+#include "utils/day_range.h"
 
-#include "record_day.h"
+#include "utils/record_day.h"
 
 #include <chrono>
 

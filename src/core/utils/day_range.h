@@ -5,7 +5,7 @@
 // end day therefore runs to the end of that day. The presets take "today" from an injected
 // clock, so tests fix the day.
 
-#include "json_utils.h"
+#include "utils/json_utils.h"
 
 #include <QDate>
 #include <QDateTime>

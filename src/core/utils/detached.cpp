@@ -1,4 +1,4 @@
-#include "detached.h"
+#include "utils/detached.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "utils/failure.h"
 
 #include "database/database_error.h"
 #include "utils/json_utils.h"

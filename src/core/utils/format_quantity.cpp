@@ -1,6 +1,6 @@
-#include "format_quantity.h"
+#include "utils/format_quantity.h"
 
-#include "json_utils.h"
+#include "utils/json_utils.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "iso_date_time.h"
+#include "utils/iso_date_time.h"
 
 #include <QTime>
 

@@ -1,4 +1,4 @@
-#include "load_generation.h"
+#include "utils/load_generation.h"
 
 quint64 LoadGeneration::start() { return ++_current; }
 

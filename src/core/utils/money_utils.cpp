@@ -1,8 +1,8 @@
-#include "money_utils.h"
+#include "utils/money_utils.h"
 
-#include "book_number.h"
-#include "format_quantity.h"
-#include "json_utils.h"
+#include "utils/book_number.h"
+#include "utils/format_quantity.h"
+#include "utils/json_utils.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "read_typed_number.h"
+#include "utils/read_typed_number.h"
 
 #include <QLocale>
 

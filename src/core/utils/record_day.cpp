@@ -1,6 +1,6 @@
-#include "record_day.h"
+#include "utils/record_day.h"
 
-#include "iso_date_time.h"
+#include "utils/iso_date_time.h"
 
 std::optional<QDate> recordDay(const QString &dateText) {
     const std::optional<IsoDateTime> parsed = IsoDateTime::parse(QStringView(dateText).trimmed());
