@@ -46,7 +46,7 @@ using namespace FinancialStatistics;
 
 namespace {
 
-const QString kSortKey = QStringLiteral("financial_sort_descending");
+const QString kFinancialSortKey = QStringLiteral("financial_sort_descending");
 const QColor kAccent = MaterialColors::amber.shade(800);
 
 enum State { spinnerState, listState, emptyState, failedState };
@@ -102,10 +102,10 @@ QListView *FinancialStatisticsScreen::list(int tab) const { return _page[tab == 
 // --- preference and loading -------------------------------------------------------------------
 
 void FinancialStatisticsScreen::_loadSortPreference() {
-    _sortDescending = Preferences::instance().getBool(kSortKey).value_or(true);
+    _sortDescending = Preferences::instance().getBool(kFinancialSortKey).value_or(true);
 }
 
-void FinancialStatisticsScreen::_saveSortPreference() const { Preferences::instance().setBool(kSortKey, _sortDescending); }
+void FinancialStatisticsScreen::_saveSortPreference() const { Preferences::instance().setBool(kFinancialSortKey, _sortDescending); }
 
 void FinancialStatisticsScreen::_toggleSortOrder() {
     _sortDescending = !_sortDescending;

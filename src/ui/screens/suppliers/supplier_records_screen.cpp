@@ -115,7 +115,7 @@ QCoro::Task<> SupplierRecordsScreen::_selectDateRange() { return _flow.selectDat
 void SupplierRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
 
 ExportText SupplierRecordsScreen::_exportText() const {
-    ExportInput input;
+    PartyRecords::ExportInput input;
     input.rows = _records;
     input.summary = summary();
     input.partyName = _supplierName;

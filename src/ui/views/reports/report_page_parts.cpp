@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Page { spinnerPage, listPage, emptyPage };
-const QDate kEarliestDay(2020, 1, 1);
+enum class ReportPage { spinner, list, empty };
+const QDate kEarliestReportDay(2020, 1, 1);
 } // namespace
 
 QToolButton *makeReportBarButton(const QIcon &icon, const QString &toolTip, const QString &name, QWidget *parent) {
@@ -131,12 +131,12 @@ ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget 
 
 void showReportBody(const ReportBody &body, LoadFailureBar *failureBar, const ListLoadState &state, bool anyLoaded,
                     bool anyShown, const QString &emptyTitle, const QString &emptyHint) {
-    const ListAreaPages pages{failureBar, body.stack, body.stack->widget(spinnerPage), body.list, body.failed};
+    const ListAreaPages pages{failureBar, body.stack, body.stack->widget(int(ReportPage::spinner)), body.list, body.failed};
     showListArea(pages, state, anyLoaded ? 1 : 0, anyShown ? 1 : 0, [&]() -> QWidget * {
         body.emptyTitle->setText(anyLoaded ? QStringLiteral("没有符合条件的记录") : emptyTitle);
         body.emptyHint->setText(anyLoaded ? QStringLiteral("请尝试更改筛选条件") : emptyHint);
         body.emptyClear->setVisible(anyLoaded);
-        return body.stack->widget(emptyPage);
+        return body.stack->widget(int(ReportPage::empty));
     });
 }
 
@@ -175,7 +175,7 @@ QCoro::Task<std::optional<DayRange>>
 pickReportRange(std::function<QCoro::Task<std::optional<DayRange>>(QWidget *, DateRangeRequest)> pickRange,
                 QWidget *context, std::optional<QDate> start, std::optional<QDate> end, QColor accent, Clock clock) {
     DateRangeRequest request;
-    request.earliest = kEarliestDay;
+    request.earliest = kEarliestReportDay;
     request.latest = DayRange::today(clock);
     if (start && end)
         request.initial = DayRange::custom(start, end);
