@@ -17,7 +17,7 @@
 #include "services/api_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "assistant/chat_failure_text.h"
 
-#include "utils/http_body.h"
+#include "net/http_body.h"
 #include "utils/json_utils.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "assistant/chat_failure_text.h"
 #include "assistant/chat_stream_channel.h"
-#include "services/flooded_connections.h"
-#include "services/network_error_text.h"
-#include "services/one_shot_body.h"
-#include "services/read_buffer_bound.h"
-#include "services/transfer_outcome.h"
+#include "net/flooded_connections.h"
+#include "net/network_error_text.h"
+#include "net/one_shot_body.h"
+#include "net/read_buffer_bound.h"
+#include "net/transfer_outcome.h"
 
 #include <QCoreApplication>
 #include <QDebug>

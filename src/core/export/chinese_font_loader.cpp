@@ -2,10 +2,10 @@
 
 #include "constants/font_defaults.h"
 #include "models/api_error.h"
-#include "services/flooded_connections.h"
-#include "services/network_client_pool.h"
+#include "net/flooded_connections.h"
+#include "net/network_client_pool.h"
 #include "services/preferences.h"
-#include "services/read_buffer_bound.h"
+#include "net/read_buffer_bound.h"
 #include "utils/detached.h"
 
 #include <QCoreApplication>

@@ -1,18 +1,18 @@
 #include "services/api_service.h"
 
 #include "constants/app_version.h"
-#include "services/connection_opening.h"
-#include "services/flooded_connections.h"
-#include "services/network_client_pool.h"
-#include "services/network_error_text.h"
-#include "services/one_shot_body.h"
-#include "services/read_buffer_bound.h"
-#include "services/request_departure.h"
-#include "services/request_slots.h"
+#include "net/connection_opening.h"
+#include "net/flooded_connections.h"
+#include "net/network_client_pool.h"
+#include "net/network_error_text.h"
+#include "net/one_shot_body.h"
+#include "net/read_buffer_bound.h"
+#include "net/request_departure.h"
+#include "net/request_slots.h"
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
 #include "utils/background_work.h"
-#include "utils/http_body.h"
+#include "net/http_body.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

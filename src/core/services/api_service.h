@@ -5,7 +5,7 @@
 #include "models/workspace.h"
 #include "models/workspace_key.h"
 #include "services/server_addresses.h"
-#include "services/transfer_outcome.h"
+#include "net/transfer_outcome.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 

@@ -1,6 +1,6 @@
 #include "services/server_health_check.h"
 
-#include "utils/http_body.h"
+#include "net/http_body.h"
 #include "utils/json_utils.h"
 
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "constants/release_addresses.h"
 #include "models/api_error.h"
 #include "services/api_service.h"
-#include "utils/http_body.h"
+#include "net/http_body.h"
 
 #include <QCoreApplication>
 #include <QUrl>

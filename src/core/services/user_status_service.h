@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/online_user.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include <QObject>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // connection did break. Held over the whole tree by a sweep of its string literals, and over the
 // error builders by their outputs.
 #include "models/api_error.h"
-#include "services/transfer_outcome.h"
+#include "net/transfer_outcome.h"
 #include "source_files.h"
 #include "utils/failure.h"
 
@@ -20,7 +20,7 @@ QStringList wordingFaults(const QList<SourceFile> &files) {
     static const QRegularExpression methodPrefix(QStringLiteral("\\b(GET|POST|PUT|PATCH|DELETE)\\s+请求失败"));
     static const QRegularExpression codePrefix(QStringLiteral("\\bException:\\s"));
     // Only the one table words a broken connection, and the default cause of an unknown outcome.
-    static const QStringList brokenConnectionOwners{QStringLiteral("src/core/services/transfer_outcome.cpp"),
+    static const QStringList brokenConnectionOwners{QStringLiteral("src/core/net/transfer_outcome.cpp"),
                                                     QStringLiteral("src/core/models/api_error.h")};
     QStringList faults;
     for (const SourceFile &file : files) {

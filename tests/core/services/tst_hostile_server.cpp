@@ -5,7 +5,7 @@
 #include "services/api_service.h"
 #include "test_compressor.h"
 #include "test_support.h"
-#include "utils/http_body.h"
+#include "net/http_body.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -8,7 +8,7 @@
 #include "services/notification_settings_service.h"
 #include "utils/load_generation.h"
 #include "views/workspaces/online_users_indicator.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include <QList>
 #include <QMap>

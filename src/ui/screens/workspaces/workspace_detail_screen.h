@@ -4,7 +4,7 @@
 #include "models/workspace_member.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include <QMap>
 #include <QWidget>

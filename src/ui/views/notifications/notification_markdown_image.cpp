@@ -1,7 +1,7 @@
 #include "views/notifications/notification_markdown_image.h"
 
 #include "services/api_service.h"
-#include "services/flooded_connections.h"
+#include "net/flooded_connections.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/material_icons.h"

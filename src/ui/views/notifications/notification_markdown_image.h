@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/network_client_pool.h"
+#include "net/network_client_pool.h"
 #include "utils/picture_decoding.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
 #include "views/workspaces/workspace_look.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QList>

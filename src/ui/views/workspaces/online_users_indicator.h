@@ -4,7 +4,7 @@
 #include "repositories/workspace_repository.h"
 #include "services/notification_settings_service.h"
 #include "utils/load_generation.h"
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include <QList>
 #include <QString>

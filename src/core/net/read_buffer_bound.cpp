@@ -1,4 +1,4 @@
-#include "services/read_buffer_bound.h"
+#include "net/read_buffer_bound.h"
 
 #include <QNetworkReply>
 

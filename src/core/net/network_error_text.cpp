@@ -1,4 +1,4 @@
-#include "services/network_error_text.h"
+#include "net/network_error_text.h"
 
 QString networkErrorText(QNetworkReply::NetworkError error) {
     switch (error) {

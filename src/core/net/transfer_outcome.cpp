@@ -1,4 +1,4 @@
-#include "services/transfer_outcome.h"
+#include "net/transfer_outcome.h"
 
 namespace TransferOutcome {
 

@@ -1,4 +1,4 @@
-#include "services/one_shot_body.h"
+#include "net/one_shot_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

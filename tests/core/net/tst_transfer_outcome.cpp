@@ -1,6 +1,6 @@
 // The outcome of every transfer, decided in one table: each of Qt's network errors and each fault
 // of an answer, before the request may have left and after.
-#include "services/transfer_outcome.h"
+#include "net/transfer_outcome.h"
 
 #include <QMetaEnum>
 #include <QSet>

@@ -1,6 +1,6 @@
 // Inflating answers: truncated bodies and the size limit.
 #include "test_compressor.h"
-#include "utils/http_body.h"
+#include "net/http_body.h"
 
 #include <QtTest>
 

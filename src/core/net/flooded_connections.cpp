@@ -1,4 +1,4 @@
-#include "services/flooded_connections.h"
+#include "net/flooded_connections.h"
 
 #include <QDebug>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "utils/http_body.h"
+#include "net/http_body.h"
 
 #include "utils/code_point_text.h"
 

@@ -1,4 +1,4 @@
-#include "services/request_slots.h"
+#include "net/request_slots.h"
 
 #include <QTimer>
 

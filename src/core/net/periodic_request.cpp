@@ -1,4 +1,4 @@
-#include "utils/periodic_request.h"
+#include "net/periodic_request.h"
 
 #include "utils/detached.h"
 

@@ -1,6 +1,6 @@
 // The request slots alone: a bound per server, turns in the order asked, and a wait that ends
 // at its limit without a slot.
-#include "services/request_slots.h"
+#include "net/request_slots.h"
 #include "test_support.h"
 
 #include <QtTest>

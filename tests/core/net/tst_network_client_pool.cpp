@@ -1,6 +1,6 @@
 // The pool of network clients: a client is one request's alone while it runs, comes back to
 // the next request to the same server, and never comes back once retired.
-#include "services/network_client_pool.h"
+#include "net/network_client_pool.h"
 
 #include "source_files.h"
 

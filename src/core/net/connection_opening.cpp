@@ -1,4 +1,4 @@
-#include "services/connection_opening.h"
+#include "net/connection_opening.h"
 
 #include <QNetworkProxy>
 

@@ -1,4 +1,4 @@
-#include "services/request_departure.h"
+#include "net/request_departure.h"
 
 #include <QNetworkReply>
 

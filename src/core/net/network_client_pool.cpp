@@ -1,4 +1,4 @@
-#include "services/network_client_pool.h"
+#include "net/network_client_pool.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>

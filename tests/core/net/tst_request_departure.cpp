@@ -4,8 +4,8 @@
 // head goes out without a word. That is why the server client opens a write's connection before
 // it hands the write over. Over HTTP/2 in a TLS session every request is reported.
 #include "fake_business_server.h"
-#include "services/one_shot_body.h"
-#include "services/request_departure.h"
+#include "net/one_shot_body.h"
+#include "net/request_departure.h"
 #include "silent_tls_server.h"
 #include "test_support.h"
 #include "unconnectable_addresses.h"

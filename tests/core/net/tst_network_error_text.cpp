@@ -1,6 +1,6 @@
 // How a failed transfer reads: Qt's error for a connection closed under a transfer is read into
 // the user's words in one place, which every network client of the application goes through.
-#include "services/network_error_text.h"
+#include "net/network_error_text.h"
 #include "source_files.h"
 
 #include <QTest>
@@ -50,8 +50,8 @@ private slots:
         const auto secondReadings = [&owned](const QList<SourceFile> &files) {
             QStringList found;
             for (const SourceFile &file : files) {
-                if (file.path.startsWith(QLatin1String("src/core/services/network_error_text.")) ||
-                    file.path.startsWith(QLatin1String("src/core/services/transfer_outcome.")))
+                if (file.path.startsWith(QLatin1String("src/core/net/network_error_text.")) ||
+                    file.path.startsWith(QLatin1String("src/core/net/transfer_outcome.")))
                     continue;
                 for (const QString &word : owned)
                     if (const qsizetype at = file.text.indexOf(word); at >= 0)
