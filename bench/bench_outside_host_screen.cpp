@@ -18,7 +18,7 @@
 #include "bench_stall_meter.h"
 #include "screens/help/help_screen.h"
 #include "services/api_service.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "styling/app_theme_applier.h"
 #include "test_support.h"
 #include "utils/background_work.h"

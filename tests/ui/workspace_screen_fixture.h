@@ -10,7 +10,7 @@
 #include "feedback/snack_bar.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "signed_in_server.h"
 #include "test_support.h"
 #include "widget_events.h"

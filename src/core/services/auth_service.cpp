@@ -2,7 +2,7 @@
 
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "utils/failure.h"
 

@@ -11,7 +11,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/load_failure_bar.h"

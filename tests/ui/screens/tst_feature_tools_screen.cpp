@@ -3,7 +3,7 @@
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/feature_tools_screen.h"
 #include "screens/notifications/system_notification_screen.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/action_row.h"
 #include "widgets/count_badge.h"

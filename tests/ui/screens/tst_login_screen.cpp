@@ -16,7 +16,7 @@
 #include "screens/auth/update_required_dialog.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "tab_walk.h"

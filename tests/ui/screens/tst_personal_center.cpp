@@ -12,7 +12,7 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "services/auth_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"

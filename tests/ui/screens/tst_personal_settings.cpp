@@ -8,7 +8,7 @@
 #include "screens/settings/settings_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "utils/file_write.h"

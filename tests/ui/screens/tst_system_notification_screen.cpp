@@ -6,7 +6,7 @@
 #include "screens/notifications/system_notification_list_model.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "services/api_service.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/notifications/system_notification_popup.h"

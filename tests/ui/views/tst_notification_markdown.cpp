@@ -8,7 +8,7 @@
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
-#include "utils/picture_decoding.h"
+#include "notifications/picture_decoding.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/notification_markdown_image.h"
 #include "widgets/layout_turns.h"

@@ -1,9 +1,9 @@
 // The online-members indicator against the fake server: which presence changes are reported,
 // when it polls and when it stays idle, what the chip and the members dialog show; members'
 // presence as the suite's server tells it.
-#include "rules/member_presence_changes.h"
+#include "notifications/member_presence_changes.h"
 #include "services/api_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "signed_in_server.h"
 #include "views/workspaces/online_members_dialog.h"
 #include "views/workspaces/online_users_indicator.h"

@@ -5,7 +5,7 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/notifications/system_notification_popup.h"

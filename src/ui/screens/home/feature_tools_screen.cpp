@@ -4,7 +4,7 @@
 #include "app/page_guard.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/notifications/system_notification_screen.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "widgets/action_row.h"
 #include "widgets/brand_banner.h"
 #include "widgets/count_badge.h"

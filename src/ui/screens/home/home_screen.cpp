@@ -5,8 +5,8 @@
 #include "screens/home/feature_tools_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
-#include "services/notification_settings_service.h"
-#include "services/system_notification_service.h"
+#include "notifications/notification_settings_service.h"
+#include "notifications/system_notification_service.h"
 #include "widgets/custom_bottom_navigation.h"
 #include "widgets/material_icons.h"
 

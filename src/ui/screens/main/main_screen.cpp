@@ -16,7 +16,7 @@
 #include "services/app_style_service.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"

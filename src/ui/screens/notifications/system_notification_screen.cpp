@@ -10,7 +10,7 @@
 #include "views/notifications/notification_links.h"
 #include "app/page_guard.h"
 #include "views/notifications/system_notification_navigation.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "utils/china_time.h"
 #include "utils/code_point_text.h"
 #include "utils/failure.h"

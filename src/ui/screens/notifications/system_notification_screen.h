@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/system_notification.h"
+#include "notifications/system_notification.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
 

@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "app/page_guard.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "services/user_status_service.h"
 #include "utils/detached.h"
 #include "screens/personal_center/online_device_delegate.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/app_style.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 
 #include <QList>
 #include <QWidget>

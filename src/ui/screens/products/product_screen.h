@@ -2,7 +2,7 @@
 
 #include "books/entity_list_core.h"
 #include "models/api_error.h"
-#include "models/highlight_info.h"
+#include "notifications/highlight_info.h"
 #include "models/party.h"
 #include "models/product.h"
 #include "screens/products/product_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/record_search.h"
-#include "models/highlight_info.h"
+#include "notifications/highlight_info.h"
 
 #include <QAbstractListModel>
 #include <QColor>

@@ -10,7 +10,7 @@
 #include "feedback/snack_bar_extension.h"
 #include "screens/record_list/record_card_delegate.h"
 #include "services/api_service.h"
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"

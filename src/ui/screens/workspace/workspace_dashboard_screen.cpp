@@ -13,7 +13,7 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"

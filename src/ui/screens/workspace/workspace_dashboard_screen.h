@@ -3,7 +3,7 @@
 #include "models/user_info.h"
 #include "models/workspace.h"
 #include "repositories/workspace_repository.h"
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "utils/load_generation.h"
 
 #include <QMap>

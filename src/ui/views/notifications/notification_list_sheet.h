@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "utils/load_generation.h"
 #include "widgets/overlay_dialog.h"
 

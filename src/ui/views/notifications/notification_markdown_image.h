@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/network_client_pool.h"
-#include "utils/picture_decoding.h"
+#include "notifications/picture_decoding.h"
 
 #include <QImage>
 #include <QPointer>

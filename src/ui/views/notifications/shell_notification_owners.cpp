@@ -1,7 +1,7 @@
 #include "views/notifications/shell_notification_owners.h"
 
 #include "app/page_guard.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "views/notifications/system_notification_popup.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/system_notification.h"
+#include "notifications/system_notification.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "repositories/stale_edit.h"
 #include "utils/failure.h"
 #include "utils/detached.h"

@@ -4,7 +4,7 @@
 #include "feedback/screen_action.h"
 #include "views/records/shown_page_size.h"
 #include "books/entity_list_core.h"
-#include "models/highlight_info.h"
+#include "notifications/highlight_info.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "views/records/list_load_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "books/entity_list_core.h"
-#include "models/highlight_info.h"
+#include "notifications/highlight_info.h"
 
 #include <QAbstractListModel>
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "models/api_error.h"
-#include "rules/member_presence_changes.h"
+#include "notifications/member_presence_changes.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"

@@ -2,7 +2,7 @@
 
 #include "models/workspace_member.h"
 #include "repositories/workspace_repository.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "utils/load_generation.h"
 #include "net/periodic_request.h"
 

@@ -1,6 +1,6 @@
 // What one workspace-activity notification shows: its time relative to today, its type's
 // name and its detail lines for every entity type and operation.
-#include "models/notification_item.h"
+#include "notifications/notification_item.h"
 
 #include <QDateTime>
 #include <QtTest>

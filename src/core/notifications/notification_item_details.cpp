@@ -1,6 +1,6 @@
 // The detail lines of a workspace-activity notification: the fields of a created or deleted
 // record, the changes of an update, and warnings of cascading effects from "cascade_info".
-#include "models/notification_item.h"
+#include "notifications/notification_item.h"
 
 #include "utils/code_point_text.h"
 #include "utils/money_utils.h"

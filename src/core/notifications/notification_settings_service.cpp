@@ -1,4 +1,4 @@
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 
 #include "models/api_error.h"
 #include "utils/failure.h"

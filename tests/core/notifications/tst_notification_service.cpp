@@ -3,7 +3,7 @@
 // round trip on the suite's server.
 #include "api_seeder.h"
 #include "services/api_service.h"
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "signed_in_server.h"
 
 #include <QtTest>

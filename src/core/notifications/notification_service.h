@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/highlight_info.h"
-#include "models/notification_count_by_type.h"
-#include "models/notification_response.h"
+#include "notifications/highlight_info.h"
+#include "notifications/notification_count_by_type.h"
+#include "notifications/notification_response.h"
 #include "services/api_service.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 
 #include "backup/self_cover_marker.h"
 #include "utils/failure.h"

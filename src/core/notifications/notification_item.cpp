@@ -1,4 +1,4 @@
-#include "models/notification_item.h"
+#include "notifications/notification_item.h"
 
 #include "utils/day_range.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/notification_item.h"
+#include "notifications/notification_item.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "models/highlight_info.h"
+#include "notifications/highlight_info.h"
 
 #include "utils/iso_date_time.h"
 

@@ -1,4 +1,4 @@
-#include "models/system_notification.h"
+#include "notifications/system_notification.h"
 
 #include <algorithm>
 

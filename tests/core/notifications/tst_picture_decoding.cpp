@@ -5,7 +5,7 @@
 
 #include "picture_bytes.h"
 #include "test_support.h"
-#include "utils/picture_decoding.h"
+#include "notifications/picture_decoding.h"
 
 #include <QThread>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "utils/picture_decoding.h"
+#include "notifications/picture_decoding.h"
 
 #include "utils/background_work.h"
 

@@ -1,4 +1,4 @@
-#include "rules/member_presence_changes.h"
+#include "notifications/member_presence_changes.h"
 
 #include <QHash>
 

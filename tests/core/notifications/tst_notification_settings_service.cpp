@@ -3,7 +3,7 @@
 // settings record (with its assistant key) that stays off the console; each toggle saved and
 // read back on the suite's server.
 #include "services/api_service.h"
-#include "services/notification_settings_service.h"
+#include "notifications/notification_settings_service.h"
 #include "signed_in_server.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "models/notification_response.h"
+#include "notifications/notification_response.h"
 
 using namespace JsonUtils;
 

@@ -1,10 +1,10 @@
 // System notifications: the strict reader, the unread holder fed by heartbeat counts, marks,
 // dismissals, history pages and the reset at sign-out, against the fake server.
 #include "fake_business_server.h"
-#include "models/system_notification.h"
+#include "notifications/system_notification.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 #include "test_support.h"
 
 #include <QtTest>

@@ -4,7 +4,7 @@
 // with TZ=Asia/Shanghai (zone-less times are local).
 #include "api_seeder.h"
 #include "backup/self_cover_marker.h"
-#include "services/notification_service.h"
+#include "notifications/notification_service.h"
 #include "services/preferences.h"
 #include "signed_in_server.h"
 

@@ -1,4 +1,4 @@
-#include "models/notification_count_by_type.h"
+#include "notifications/notification_count_by_type.h"
 
 using namespace JsonUtils;
 

@@ -1,4 +1,4 @@
-#include "services/system_notification_service.h"
+#include "notifications/system_notification_service.h"
 
 #include "utils/background_work.h"
 #include "utils/detached.h"
