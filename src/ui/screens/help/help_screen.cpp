@@ -3,7 +3,7 @@
 
 #include "app/page_guard.h"
 #include "screens/help/toc_list_view.h"
-#include "services/help_texts.h"
+#include "help/help_texts.h"
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"

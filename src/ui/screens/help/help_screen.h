@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rules/help_toc.h"
+#include "help/help_toc.h"
 #include "utils/load_generation.h"
 
 #include <QList>

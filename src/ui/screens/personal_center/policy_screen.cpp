@@ -1,7 +1,7 @@
 #include "screens/personal_center/policy_screen.h"
 
 #include "app/page_guard.h"
-#include "services/help_texts.h"
+#include "help/help_texts.h"
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_state_view.h"

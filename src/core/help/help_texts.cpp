@@ -1,4 +1,4 @@
-#include "services/help_texts.h"
+#include "help/help_texts.h"
 
 #include "services/api_service.h"
 #include "utils/background_work.h"

@@ -1,4 +1,4 @@
-#include "rules/help_toc.h"
+#include "help/help_toc.h"
 
 #include "utils/layout_text.h"
 

@@ -1,6 +1,6 @@
 // The help manual's outline and link rules: headings and their anchors, which section a link
 // leads to, strict percent-decoding, the section being read and the outline's centring.
-#include "rules/help_toc.h"
+#include "help/help_toc.h"
 
 #include <QtTest>
 
