@@ -7,7 +7,7 @@
 #include "services/keychain_secret_store.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/owner_only_files.h"
+#include "files/owner_only_files.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -10,8 +10,8 @@
 #include "utils/background_work.h"
 #include "utils/console_line.h"
 #include "utils/failure.h"
-#include "utils/outside_file.h"
-#include "utils/owner_only_files.h"
+#include "files/outside_file.h"
+#include "files/owner_only_files.h"
 
 #include <QCoroFuture>
 #include <QDebug>

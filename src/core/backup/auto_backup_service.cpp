@@ -15,7 +15,7 @@
 #include "utils/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 #include "utils/when_all.h"
 
 #include <QCoroFuture>

@@ -1,6 +1,6 @@
 #include "backup/backup_data_text.h"
 
-#include "utils/outside_file.h"
+#include "files/outside_file.h"
 
 #include <QCryptographicHash>
 #include <QFile>

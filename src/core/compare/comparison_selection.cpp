@@ -1,6 +1,6 @@
 #include "compare/comparison_selection.h"
 
-#include "utils/outside_file.h"
+#include "files/outside_file.h"
 
 #include <QStringDecoder>
 

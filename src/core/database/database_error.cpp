@@ -1,6 +1,6 @@
 #include "database/database_error.h"
 
-#include "utils/file_write.h"
+#include "files/file_write.h"
 
 #include <sqlite3.h>
 

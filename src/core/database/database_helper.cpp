@@ -3,7 +3,7 @@
 #include "database/database_schema.h"
 #include "database/database_upgrade.h"
 #include "database/database_ownership.h"
-#include "utils/owner_only_files.h"
+#include "files/owner_only_files.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "export/csv_writer.h"
 #include "models/api_error.h"
-#include "utils/file_write.h"
-#include "utils/owner_only_files.h"
+#include "files/file_write.h"
+#include "files/owner_only_files.h"
 
 #include <QDateTime>
 #include <QDir>

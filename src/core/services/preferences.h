@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/background_ini_store.h"
+#include "files/background_ini_store.h"
 
 #include <QFuture>
 #include <QSettings>

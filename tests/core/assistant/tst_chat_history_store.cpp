@@ -6,7 +6,7 @@
 #include "dual_mode_workspace.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

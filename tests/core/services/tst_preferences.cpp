@@ -2,7 +2,7 @@
 // in it reads as none. The conversations' file is written on a thread of its own: what is set
 // reads back at once, reaches the file in order, and a write that fails is still reported.
 #include "services/preferences.h"
-#include "utils/owner_only_files.h"
+#include "files/owner_only_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "services/preferences.h"
 #include "stub_routes.h"
 #include "utils/detached.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 #include "widgets/action_row.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/settings_page_parts.h"

@@ -5,7 +5,7 @@
 #include "account_server.h"
 #include "feedback/snack_bar.h"
 #include "services/preferences.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 #include "assistant/assistant_question_flow.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"

@@ -11,7 +11,7 @@
 #include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 #include "system_notification_fixture.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/toggle_switch.h"

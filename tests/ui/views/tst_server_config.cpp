@@ -14,7 +14,7 @@
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
 #include "silent_tls_server.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 #include "tab_walk.h"
 #include "test_support.h"
 #include "views/server/connection_test_result_box.h"

@@ -1,9 +1,9 @@
-#include "services/background_ini_store.h"
+#include "files/background_ini_store.h"
 
 #include "utils/console_line.h"
-#include "utils/file_write.h"
-#include "utils/ini_file.h"
-#include "utils/owner_only_files.h"
+#include "files/file_write.h"
+#include "files/ini_file.h"
+#include "files/owner_only_files.h"
 
 #include <QFileInfo>
 #include <QMap>

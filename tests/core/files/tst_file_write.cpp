@@ -3,7 +3,7 @@
 
 #include "database/database_error.h"
 #include "source_files.h"
-#include "utils/file_write.h"
+#include "files/file_write.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,8 +18,8 @@ namespace {
 // failed) write no data to a disk.
 QStringList writersWithoutTheSharedReading(const QList<SourceFile> &files) {
     static const QStringList inMemoryOrEmpty{QStringLiteral("src/core/export/pdf_table_renderer.cpp"),
-                                             QStringLiteral("src/core/utils/owner_only_files.cpp"),
-                                             QStringLiteral("src/core/utils/file_write.cpp")};
+                                             QStringLiteral("src/core/files/owner_only_files.cpp"),
+                                             QStringLiteral("src/core/files/file_write.cpp")};
     static const QRegularExpression writing(QStringLiteral(R"(QSaveFile|QIODevice::WriteOnly|QIODevice::ReadWrite|QIODevice::Append)"));
     QStringList places;
     for (const SourceFile &file : files) {

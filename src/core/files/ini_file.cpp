@@ -1,4 +1,4 @@
-#include "utils/ini_file.h"
+#include "files/ini_file.h"
 
 #include <QFileInfo>
 #include <QSettings>

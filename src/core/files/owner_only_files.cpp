@@ -1,4 +1,4 @@
-#include "utils/owner_only_files.h"
+#include "files/owner_only_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "utils/outside_file.h"
+#include "files/outside_file.h"
 
 #include "models/api_error.h"
 

@@ -4,7 +4,7 @@
 
 #include "compare/comparison_selection.h"
 #include "models/api_error.h"
-#include "utils/outside_file.h"
+#include "files/outside_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 // The program runs itself again for the kills and the exit: the writer in the child, the checks
 // here.
 #include "services/preferences.h"
-#include "utils/file_write.h"
-#include "utils/ini_file.h"
-#include "utils/owner_only_files.h"
+#include "files/file_write.h"
+#include "files/ini_file.h"
+#include "files/owner_only_files.h"
 
 #include <QDir>
 #include <QFile>
