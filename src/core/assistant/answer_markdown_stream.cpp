@@ -1,6 +1,6 @@
 #include "assistant/answer_markdown_stream.h"
 
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 
 AnswerMarkdownStream::AnswerMarkdownStream(qsizetype maxChars, qsizetype maxPieceChars, qsizetype maxLines,
                                            qsizetype maxTableRows)

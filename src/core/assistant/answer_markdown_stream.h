@@ -7,7 +7,7 @@
 // take time that grew with the answer.
 
 #include "assistant/markdown_tables.h"
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 
 #include <QDebug>
 #include <QPointer>

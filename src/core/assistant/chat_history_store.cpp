@@ -10,7 +10,7 @@
 #include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 

@@ -1,7 +1,7 @@
 #include "audit/audit_log_values.h"
 
 #include "books/field_translator.h"
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

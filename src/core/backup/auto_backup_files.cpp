@@ -8,7 +8,7 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/failure.h"
 #include "files/outside_file.h"
 #include "files/owner_only_files.h"

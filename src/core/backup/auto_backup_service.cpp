@@ -12,7 +12,7 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "files/file_write.h"

@@ -1,6 +1,6 @@
 #include "backup/backup_schedule.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 #include "utils/json_utils.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "backup/books_stamp.h"
 
 #include "database/database_helper.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/failure.h"
 
 namespace BooksStamp {

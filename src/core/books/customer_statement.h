@@ -12,7 +12,7 @@
 #include "models/return.h"
 #include "models/sale.h"
 #include "repositories/income_repository.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QHash>

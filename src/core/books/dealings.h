@@ -13,7 +13,7 @@
 #include "models/product.h"
 #include "models/return.h"
 #include "models/sale.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include "models/income.h"
 #include "models/party.h"
 #include "models/remittance.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "books/entity_sort.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 #include <QDebug>
 #include <QHash>

@@ -10,7 +10,7 @@
 #include "models/purchase.h"
 #include "models/return.h"
 #include "models/sale.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 
 #include <QHash>
 #include <QList>

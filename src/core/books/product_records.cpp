@@ -6,7 +6,7 @@
 #include "export/statement_csv.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <algorithm>
 #include <cmath>

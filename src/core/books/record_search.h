@@ -5,7 +5,7 @@
 // list's proxy asks for each row. Everything a row is compared by is computed once per
 // loading (`RecordSearchEntry`); the filter then only compares.
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 
 #include <QDate>
 #include <QHash>

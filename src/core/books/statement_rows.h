@@ -12,7 +12,7 @@
 
 #include "models/party.h"
 #include "models/product.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"
 

@@ -2,7 +2,7 @@
 
 #include "books/statement_rows.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QDebug>
 

@@ -10,7 +10,7 @@
 #include "models/product.h"
 #include "models/purchase.h"
 #include "models/remittance.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QHash>

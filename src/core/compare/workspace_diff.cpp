@@ -1,7 +1,7 @@
 #include "compare/workspace_diff.h"
 
 #include "models/api_error.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QHash>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "database/database_error.h"
 #include "database/db.h"
 #include "database/transaction.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 
 #include <QDebug>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "database/database_schema.h"
 #include "database/db.h"
 #include "database/workspace_key_mark.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 
 #include <QDebug>
 #include <QSet>

@@ -4,7 +4,7 @@
 // summary and the formula, written by CsvWriter.
 
 #include "books/statement_rows.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // The customer's and the supplier's statements differ in their names, their figures and the
 // discount column, which only the customer's has.
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // amounts keep their leading sign, since the same text is the PDF table's source.
 
 #include "books/supplier_statement.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "help/help_toc.h"
 
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
 #include <QHash>
 #include <QRegularExpression>

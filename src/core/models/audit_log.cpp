@@ -3,7 +3,7 @@
 #include "utils/book_number.h"
 #include "utils/format_quantity.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "net/http_body.h"
 
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 
 #include <QList>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "notifications/highlight_info.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 namespace {
 const QString kCreate = QStringLiteral("CREATE");

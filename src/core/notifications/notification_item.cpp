@@ -1,6 +1,6 @@
 #include "notifications/notification_item.h"
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 
 #include <QDate>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "export/csv_writer.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QDebug>
 #include <QHash>

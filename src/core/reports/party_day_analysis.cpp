@@ -4,7 +4,7 @@
 #include "models/api_error.h"
 #include "utils/failure.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QHash>
 

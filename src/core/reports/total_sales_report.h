@@ -7,7 +7,7 @@
 #include "models/return.h"
 #include "models/sale.h"
 #include "reports/record_report.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 #include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
 #include "utils/form_echo.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QStringList>
 

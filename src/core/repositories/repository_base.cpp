@@ -2,7 +2,7 @@
 
 #include "repositories/audit_log_repository.h"
 #include "repositories/local_page_reader.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 namespace {
 QString operationVerb(OperationType op) {

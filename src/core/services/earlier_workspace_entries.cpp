@@ -3,7 +3,7 @@
 #include "repositories/local_workspace_table.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/failure.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "utils/form_echo.h"
 
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "widgets/overlay_dialog.h"
 

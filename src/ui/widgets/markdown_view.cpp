@@ -1,7 +1,7 @@
 #include "widgets/markdown_view.h"
 
 #include "utils/background_work.h"
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

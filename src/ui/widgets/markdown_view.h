@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
 #include <QColor>
 #include <QFont>

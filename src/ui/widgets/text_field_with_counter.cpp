@@ -1,7 +1,7 @@
 #include "widgets/text_field_with_counter.h"
 
 #include "styling/component_styles.h"
-#include "utils/visual_length_formatter.h"
+#include "utils/text/visual_length_formatter.h"
 
 #include <QEvent>
 #include <QIcon>

@@ -24,7 +24,7 @@
 #include "stock_record_ops.h"
 #include "test_support.h"
 #include "utils/format_quantity.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QRegularExpression>
 #include <QtTest>

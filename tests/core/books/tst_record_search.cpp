@@ -2,7 +2,7 @@
 // filter over prepared entries (tokens, choices, record ID and the date range together).
 #include "books/record_search.h"
 #include "models/party.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QtTest>
 

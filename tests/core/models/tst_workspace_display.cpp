@@ -5,7 +5,7 @@
 #include "repositories/local_workspace_table.h"
 #include "rules/workspace_roles.h"
 #include "test_support.h"
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The day of a record's date text, and ranges of whole local days: presets from a fixed
 // clock, both ends included, open ends, and texts without a readable date.
-#include "utils/day_range.h"
-#include "utils/record_day.h"
+#include "utils/dates/day_range.h"
+#include "utils/dates/record_day.h"
 
 #include <QtTest>
 

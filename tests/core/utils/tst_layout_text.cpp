@@ -1,6 +1,6 @@
 // Outside text bounded for laying out: cut at its most, long unbroken runs given break points,
 // everything else left as it is.
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "utils/dropdown_filter.h"
-#include "utils/visual_length_formatter.h"
+#include "utils/text/visual_length_formatter.h"
 
 #include <QtTest>
 

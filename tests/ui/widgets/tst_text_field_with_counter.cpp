@@ -1,7 +1,7 @@
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "type_text.h"
-#include "utils/visual_length_formatter.h"
+#include "utils/text/visual_length_formatter.h"
 #include "widgets/footer_widget.h"
 #include "widgets/text_field_with_counter.h"
 #include "widgets/text_form_field_with_counter.h"

@@ -1,6 +1,6 @@
 #include "screens/audit_log/log_detail_tables.h"
 
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 #include "views/details/detail_parts.h"
 #include "widgets/material_colors.h"
 

@@ -12,7 +12,7 @@
 #include "services/auth_service.h"
 #include "services/preferences.h"
 #include "services/secret_store.h"
-#include "utils/console_line.h"
+#include "utils/text/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/busy_spinner.h"

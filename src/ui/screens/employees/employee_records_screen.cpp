@@ -14,7 +14,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QLabel>
 

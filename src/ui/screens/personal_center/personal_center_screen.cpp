@@ -11,7 +11,7 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "services/auth_service.h"
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/action_row.h"

@@ -26,7 +26,7 @@
 #include "widgets/page_app_bar.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QFont>
 #include <QFrame>

@@ -7,7 +7,7 @@
 
 #include "export/export_text.h"
 #include "books/product_records.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/party_records_flow.h"

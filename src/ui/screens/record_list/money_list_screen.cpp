@@ -1,13 +1,13 @@
 #include "screens/record_list/money_list_screen.h"
 
-#include "utils/shared_texts.h"
+#include "utils/text/shared_texts.h"
 
 #include "app/page_guard.h"
 #include "views/records/shown_page_size.h"
 #include "repositories/employee_repository.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
 #include "widgets/material_icons.h"
 

@@ -11,7 +11,7 @@
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
 #include "widgets/material_icons.h"
 #include "widgets/report_card_painter.h"

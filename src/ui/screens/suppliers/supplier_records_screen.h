@@ -9,7 +9,7 @@
 #include "export/export_text.h"
 #include "books/party_records.h"
 #include "models/product.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/party_records_flow.h"

@@ -11,7 +11,7 @@
 #include "screens/workspaces/workspace_overview_charts.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"

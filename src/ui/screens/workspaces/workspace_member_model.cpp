@@ -1,6 +1,6 @@
 #include "screens/workspaces/workspace_member_model.h"
 
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/delegate_font.h"
 #include "widgets/material_colors.h"

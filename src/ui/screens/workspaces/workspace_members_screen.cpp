@@ -7,7 +7,7 @@
 #include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "services/auth_service.h"
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/workspaces/role_permissions_dialog.h"

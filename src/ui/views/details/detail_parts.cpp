@@ -1,7 +1,7 @@
 #include "views/details/detail_parts.h"
 
 #include "styling/component_styles.h"
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/material_icons.h"
 

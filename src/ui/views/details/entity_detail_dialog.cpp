@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 #include "views/details/name_lookup_dialog.h"
 #include "widgets/tab_chain.h"
 

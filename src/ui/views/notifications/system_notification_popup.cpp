@@ -7,7 +7,7 @@
 #include "views/notifications/system_notification_navigation.h"
 #include "services/auth_service.h"
 #include "notifications/system_notification_service.h"
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/system_notification_look.h"
 #include "widgets/edge_scroll_area.h"

@@ -7,7 +7,7 @@
 #include "utils/detached.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/error_dialog.h"

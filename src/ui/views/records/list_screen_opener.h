@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/details/detail_read.h"
 #include "widgets/confirm_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "models/money_record_fields.h"
 #include "models/party.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "widgets/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"

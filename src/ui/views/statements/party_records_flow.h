@@ -6,7 +6,7 @@
 // the flow changes them, redraws through the screen and starts the screen's reload.
 
 #include "export/export_text.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/record_screen_parts.h"
 

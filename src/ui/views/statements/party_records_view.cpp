@@ -12,7 +12,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/record_table_model.h"
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <QComboBox>
 #include <QFont>

@@ -3,7 +3,7 @@
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
 #include "books/statement_rows.h"
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 #include "views/records/list_load_state.h"
 #include "widgets/load_failure_bar.h"
 #include "views/statements/statement_columns.h"

@@ -5,7 +5,7 @@
 // with its sideways strip of figures, the list heading with its badge and count chip, the
 // loading / empty / table pages, and the look of their flat tables.
 
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "views/records/list_screen_opener.h"
 #include "widgets/material_colors.h"
 #include "widgets/summary_strip.h"

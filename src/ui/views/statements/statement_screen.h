@@ -12,7 +12,7 @@
 #include "books/statement_rows.h"
 #include "models/party.h"
 #include "models/product.h"
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/record_screen_parts.h"

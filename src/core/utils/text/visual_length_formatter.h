@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/text_input_formatter.h"
+#include "utils/text/text_input_formatter.h"
 
 #include <QString>
 

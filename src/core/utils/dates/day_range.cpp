@@ -1,6 +1,6 @@
-#include "utils/day_range.h"
+#include "utils/dates/day_range.h"
 
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
-#include "utils/layout_text.h"
+#include "utils/text/layout_text.h"
 
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 #include <QTime>
 

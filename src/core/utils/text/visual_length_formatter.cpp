@@ -1,4 +1,4 @@
-#include "utils/visual_length_formatter.h"
+#include "utils/text/visual_length_formatter.h"
 
 #include <QStringView>
 

@@ -1,6 +1,6 @@
-#include "utils/china_time.h"
+#include "utils/dates/china_time.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 #include <QDebug>
 

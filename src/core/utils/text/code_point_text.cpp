@@ -1,4 +1,4 @@
-#include "utils/code_point_text.h"
+#include "utils/text/code_point_text.h"
 
 namespace {
 // The UTF-16 length of the code point that starts at `i`.

@@ -1,4 +1,4 @@
-#include "utils/shared_texts.h"
+#include "utils/text/shared_texts.h"
 
 QString SharedTexts::operator()(const QString &text) {
     if (text.isEmpty())

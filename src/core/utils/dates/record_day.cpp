@@ -1,6 +1,6 @@
-#include "utils/record_day.h"
+#include "utils/dates/record_day.h"
 
-#include "utils/iso_date_time.h"
+#include "utils/dates/iso_date_time.h"
 
 std::optional<QDate> recordDay(const QString &dateText) {
     const std::optional<IsoDateTime> parsed = IsoDateTime::parse(QStringView(dateText).trimmed());
