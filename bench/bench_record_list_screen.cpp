@@ -33,7 +33,7 @@
 #include "bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
-#include "models/sale.h"
+#include "models/records/sale.h"
 #include "repositories/sale_repository.h"
 #include "resident_memory.h"
 #include "screens/sales/sales_screen.h"

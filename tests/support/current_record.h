@@ -4,10 +4,10 @@
 // repository, or a bare one of that id when there is none (for the cases of a record that is
 // gone). Repository cases that are not about another member's writes edit from it.
 
-#include "models/income.h"
-#include "models/party.h"
-#include "models/product.h"
-#include "models/remittance.h"
+#include "models/records/income.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/remittance.h"
 
 #include <QCoroTask>
 

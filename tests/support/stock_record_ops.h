@@ -3,7 +3,7 @@
 // Sales, purchases and returns driven through their own repositories in the shape they share,
 // so one test can run over all three kinds.
 
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 #include "models/api_response.h"
 #include "repositories/stock_record_kind.h"
 

@@ -5,8 +5,8 @@
 
 #include "case_guard.h"
 #include "dropdown_labels.h"
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "utils/json_utils.h"
 #include "views/records/goods_dialog.h"
 #include "views/records/unit_price_calculator_dialog.h"

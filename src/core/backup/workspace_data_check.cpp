@@ -1,8 +1,8 @@
 #include "backup/workspace_data_check.h"
 
 #include "books/book_field_rules.h"
-#include "models/payment_method.h"
-#include "models/product_unit.h"
+#include "models/records/payment_method.h"
+#include "models/records/product_unit.h"
 #include "utils/book_number.h"
 #include "utils/text/code_point_text.h"
 #include "utils/dates/record_day.h"

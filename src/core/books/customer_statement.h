@@ -6,11 +6,11 @@
 // statement can be built and tested without a screen.
 
 #include "books/statement_rows.h"
-#include "models/income.h"
-#include "models/party.h"
-#include "models/product.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/income.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "repositories/income_repository.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"

@@ -8,11 +8,11 @@
 // The customer's dealings (sales, returns, incomes) build their entries in `CustomerDealings`,
 // the supplier's in `SupplierDealings` (supplier_dealings.h); both reuse everything here.
 
-#include "models/income.h"
-#include "models/party.h"
-#include "models/product.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/income.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

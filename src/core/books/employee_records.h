@@ -7,9 +7,9 @@
 // and written as CSV. Amounts are signed: a negative income is a refund paid back, a negative
 // remittance a refund received; money in shows green, money out red.
 
-#include "models/income.h"
-#include "models/party.h"
-#include "models/remittance.h"
+#include "models/records/income.h"
+#include "models/records/party.h"
+#include "models/records/remittance.h"
 #include "utils/dates/day_range.h"
 
 #include <QList>

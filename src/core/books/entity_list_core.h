@@ -18,8 +18,8 @@
 #include "books/entity_sort.h"
 #include "books/record_search.h"
 #include "utils/background_work.h"
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 // the quantity and unit-price fields refuse, the total, the calculator's unit price, the
 // warnings about a product or party that is gone, and the product picker's entries.
 
-#include "models/product.h"
+#include "models/records/product.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // The texts of a customer's, supplier's or employee's deletion: the question with the warning
 // about the records that name the party, and the success text.
 
-#include "models/party.h"
+#include "models/records/party.h"
 
 #include <QList>
 #include <QString>

@@ -6,10 +6,10 @@
 // customer's sales records build on the shared pieces in `PartyRecords`; `CustomerRecords`
 // holds what is the customer's own.
 
-#include "models/product.h"
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/product.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "utils/dates/day_range.h"
 
 #include <QHash>

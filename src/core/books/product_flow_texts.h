@@ -4,7 +4,7 @@
 // product's purchases, the success texts of an edit, and the delete confirmation with the
 // records a deletion takes along. Plain functions, tested without widgets.
 
-#include "models/product.h"
+#include "models/records/product.h"
 
 #include <QString>
 

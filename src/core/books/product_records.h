@@ -5,10 +5,10 @@
 // an order of the three types for equal dates, the figures summed from them and the export
 // text. Plain values and functions, so the screen's data half runs and is tested without it.
 
-#include "models/party.h"
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/party.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

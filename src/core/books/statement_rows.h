@@ -10,8 +10,8 @@
 // in their four row types, which this file knows both sets of, and in the balance: the
 // customer's takes off the receipts' discounts, the supplier's has no discount term.
 
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"

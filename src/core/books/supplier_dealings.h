@@ -7,8 +7,8 @@
 // the search never finds a minus sign and an amount sort orders by size.
 
 #include "books/dealings.h"
-#include "models/purchase.h"
-#include "models/remittance.h"
+#include "models/records/purchase.h"
+#include "models/records/remittance.h"
 
 namespace SupplierDealings {
 

@@ -6,10 +6,10 @@
 // sums with the payable balance. Plain values, so the statement is built and tested without a
 // screen.
 
-#include "models/party.h"
-#include "models/product.h"
-#include "models/purchase.h"
-#include "models/remittance.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/purchase.h"
+#include "models/records/remittance.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

@@ -4,9 +4,9 @@
 // returns against purchases, with the profit or loss and its rate, and the export of one list.
 // Plain functions over the records one load has read; the screen only shows what they give.
 
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 
 #include <QDateTime>
 #include <QList>

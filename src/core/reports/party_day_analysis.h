@@ -6,12 +6,12 @@
 // rows of money columns, sort them by a column, sum them and export them the same way; a
 // `Definition` holds what differs between the two.
 
-#include "models/income.h"
-#include "models/party.h"
-#include "models/purchase.h"
-#include "models/remittance.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/income.h"
+#include "models/records/party.h"
+#include "models/records/purchase.h"
+#include "models/records/remittance.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

@@ -4,9 +4,9 @@
 // date, filtered by product, party (customer or supplier) and day range, summed, and the
 // purchase report's texts that show each purchase in the direction of its cash.
 
-#include "models/party.h"
-#include "models/product.h"
-#include "models/stock_record.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/stock_record.h"
 
 #include <QDate>
 #include <QHash>

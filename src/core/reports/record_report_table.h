@@ -4,7 +4,7 @@
 // screen shows it and exports it: the cells of each record, the summary band and the CSV text.
 // One description per kind of report; the screens only lay it out.
 
-#include "models/party.h"
+#include "models/records/party.h"
 #include "utils/json_utils.h"
 
 #include <QDate>

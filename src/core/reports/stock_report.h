@@ -4,8 +4,8 @@
 // (or to the products without one) and by a search text in the name or the description. The
 // lower-cased texts are kept from the load, so each keystroke is one pass over the products.
 
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 
 #include <QHash>
 #include <QList>

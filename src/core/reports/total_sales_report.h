@@ -4,8 +4,8 @@
 // ("type" "销售" or "退货"), sorted by date, filtered by product, customer and day range, and
 // summed into the net quantity (the change of stock) and the net amount (sales less returns).
 
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "reports/record_report.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"

@@ -3,7 +3,7 @@
 // Money received from customers, in the local database or on the business server. Built on
 // the shared money-record repository: see money_record_repository.h.
 
-#include "models/income.h"
+#include "models/records/income.h"
 #include "repositories/money_record_repository.h"
 
 // The filters of the income list; each applies only when given. There is no date filter here: a

@@ -1,9 +1,9 @@
 #include "repositories/money_record_repository.h"
 
 #include "books/book_field_rules.h"
-#include "models/income.h"
-#include "models/record_fields.h"
-#include "models/remittance.h"
+#include "models/records/income.h"
+#include "models/records/record_fields.h"
+#include "models/records/remittance.h"
 #include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
 #include "utils/form_echo.h"

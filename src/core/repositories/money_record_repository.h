@@ -10,7 +10,7 @@
 // operation runs under its failure text in both forms.
 
 #include "models/audit_log.h"
-#include "models/money_record_fields.h"
+#include "models/records/money_record_fields.h"
 #include "repositories/repository_base.h"
 
 #include <QString>

@@ -10,7 +10,7 @@
 // audit-log row form one transaction; a creation or update and its audit-log row do too.
 
 #include "models/audit_log.h"
-#include "models/party.h"
+#include "models/records/party.h"
 #include "repositories/repository_base.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // the same transaction.
 
 #include "models/api_error.h"
-#include "models/product.h"
+#include "models/records/product.h"
 #include "repositories/repository_base.h"
 
 #include <QMap>

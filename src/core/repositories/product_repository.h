@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/product.h"
+#include "models/records/product.h"
 #include "repositories/repository_base.h"
 
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/purchase.h"
+#include "models/records/purchase.h"
 #include "repositories/stock_record_repository.h"
 
 // The purchase records of the current workspace. In a local workspace a purchase puts its

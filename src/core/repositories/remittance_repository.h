@@ -3,7 +3,7 @@
 // Money paid to suppliers, in the local database or on the business server. Built on the
 // shared money-record repository: see money_record_repository.h.
 
-#include "models/remittance.h"
+#include "models/records/remittance.h"
 #include "repositories/money_record_repository.h"
 
 class RemittanceRepository : public MoneyRecordRepository {

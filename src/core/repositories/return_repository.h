@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/return.h"
+#include "models/records/return.h"
 #include "repositories/stock_record_repository.h"
 
 // The return records of the current workspace. In a local workspace a return puts its

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/sale.h"
+#include "models/records/sale.h"
 #include "repositories/stock_record_repository.h"
 
 // The sale records of the current workspace. In a local workspace a sale takes its quantity

@@ -1,8 +1,8 @@
 #include "repositories/stock_record_kind.h"
 
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "repositories/repository_base.h"
 
 using JsonUtils::realText;

@@ -8,7 +8,7 @@
 // functions of the table's file: a kind holds no state and captures nothing.
 
 #include "models/audit_log.h"
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
 #include "utils/form_echo.h"

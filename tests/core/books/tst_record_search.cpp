@@ -1,7 +1,7 @@
 // The search of the record lists: tokens, the record-ID reading, the party names, and the
 // filter over prepared entries (tokens, choices, record ID and the date range together).
 #include "books/record_search.h"
-#include "models/party.h"
+#include "models/records/party.h"
 #include "utils/dates/record_day.h"
 
 #include <QtTest>

@@ -3,10 +3,10 @@
 #include "models/audit_log.h"
 #include "models/audit_log_list_response.h"
 #include "models/online_user.h"
-#include "models/party.h"
-#include "models/product.h"
-#include "models/income.h"
-#include "models/sale.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/income.h"
+#include "models/records/sale.h"
 #include "models/workspace.h"
 
 #include <QtTest>

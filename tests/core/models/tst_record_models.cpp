@@ -1,9 +1,9 @@
 // Product, income and remittance records: reading server JSON, the bodies' keys and their
 // constructor rules, and the two text enumerations.
-#include "models/income.h"
-#include "models/product.h"
-#include "models/remittance.h"
-#include "models/sale.h"
+#include "models/records/income.h"
+#include "models/records/product.h"
+#include "models/records/remittance.h"
+#include "models/records/sale.h"
 
 #include <QtTest>
 

@@ -6,11 +6,11 @@
 // that the server offers no read of one record for: sales, purchases, returns, income and
 // remittances (parties and products are read by their own address).
 #include "dual_mode_workspace.h"
-#include "models/income.h"
-#include "models/purchase.h"
-#include "models/remittance.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/income.h"
+#include "models/records/purchase.h"
+#include "models/records/remittance.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "repositories/income_repository.h"
 #include "repositories/purchase_repository.h"
 #include "repositories/remittance_repository.h"

@@ -1,9 +1,9 @@
 // Sales, purchases and returns in a server workspace: what is sent, how answers are read, and
 // which server errors become the stock errors.
 #include "dual_mode_workspace.h"
-#include "models/purchase.h"
-#include "models/return.h"
-#include "models/sale.h"
+#include "models/records/purchase.h"
+#include "models/records/return.h"
+#include "models/records/sale.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 // request runs, an overtaken loading, and the cards by keyboard.
 #include "styling/keyboard_activation.h"
 #include "feedback/screen_action.h"
-#include "models/sale.h"
+#include "models/records/sale.h"
 #include "record_list_driver.h"
 #include "repositories/server_record_find.h"
 #include "screens/record_list/record_filter_sheet.h"

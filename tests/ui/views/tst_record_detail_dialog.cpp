@@ -5,7 +5,7 @@
 #include "detail_dialog_driver.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
-#include "models/sale.h"
+#include "models/records/sale.h"
 #include "services/app_style_service.h"
 #include "views/details/log_detail_sub_dialog.h"
 #include "views/details/name_lookup_dialog.h"

@@ -8,7 +8,7 @@
 
 #include "export/export_text.h"
 #include "books/employee_records.h"
-#include "models/party.h"
+#include "models/records/party.h"
 #include "utils/dates/day_range.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/party_records_flow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/income.h"
+#include "models/records/income.h"
 #include "views/records/money_dialog.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/income.h"
+#include "models/records/income.h"
 #include "screens/record_list/money_list_screen.h"
 
 // Money received from customers and paid back to them (route "/income"): the money list of

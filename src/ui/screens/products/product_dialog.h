@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "utils/json_utils.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/purchase.h"
+#include "models/records/purchase.h"
 #include "views/records/goods_dialog.h"
 
 // The form in which a purchase from a supplier, or goods sent back to it, is added

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/api_response.h"
-#include "models/party.h"
-#include "models/product.h"
-#include "models/stock_record.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/stock_record.h"
 #include "screens/record_list/record_list_screen.h"
 #include "views/records/goods_dialog.h"
 

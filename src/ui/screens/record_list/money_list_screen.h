@@ -2,8 +2,8 @@
 
 #include "books/record_search.h"
 #include "models/api_response.h"
-#include "models/money_record_fields.h"
-#include "models/party.h"
+#include "models/records/money_record_fields.h"
+#include "models/records/party.h"
 #include "screens/record_list/record_list_screen.h"
 #include "views/records/money_dialog.h"
 

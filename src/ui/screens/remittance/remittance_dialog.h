@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/remittance.h"
+#include "models/records/remittance.h"
 #include "views/records/money_dialog.h"
 
 class ValidatedLineField;

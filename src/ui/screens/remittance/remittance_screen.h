@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/remittance.h"
+#include "models/records/remittance.h"
 #include "screens/record_list/money_list_screen.h"
 
 // Money paid to suppliers and paid back by them (route "/remittance"): the money list of

@@ -5,7 +5,7 @@
 // between runs), with a jump to a chosen day or month and an export of the page shown.
 
 #include "export/export_text.h"
-#include "models/product.h"
+#include "models/records/product.h"
 #include "reports/financial_statistics.h"
 #include "screens/reports/date_jump_dialog.h"
 #include "utils/json_utils.h"

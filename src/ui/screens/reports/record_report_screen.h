@@ -5,9 +5,9 @@
 // range, with the totals of what is shown and a table view that exports it. One screen, told
 // what differs by its variant.
 
-#include "models/party.h"
-#include "models/product.h"
-#include "models/stock_record.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/stock_record.h"
 #include "reports/record_report.h"
 #include "screens/reports/report_screen.h"
 

@@ -7,8 +7,8 @@
 // the filters by product, party and day range with their sheet, wheels, date dialog and chips.
 // A report adds what it reads, how it filters and sums its records, its cards and its table.
 
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "reports/record_report.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"

@@ -4,8 +4,8 @@
 // narrowed by product, customer and a day range, with the net quantity and amount of what is
 // shown, and a table view that exports it.
 
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "reports/total_sales_report.h"
 #include "screens/reports/report_screen.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/return.h"
+#include "models/records/return.h"
 #include "views/records/goods_dialog.h"
 
 // The form in which goods a customer brings back are recorded ("添加退货") or changed

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/sale.h"
+#include "models/records/sale.h"
 #include "views/records/goods_dialog.h"
 
 // The form in which a sale is added ("添加销售") or changed ("编辑销售"). Product entries show

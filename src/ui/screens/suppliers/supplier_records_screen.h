@@ -8,7 +8,7 @@
 
 #include "export/export_text.h"
 #include "books/party_records.h"
-#include "models/product.h"
+#include "models/records/product.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"

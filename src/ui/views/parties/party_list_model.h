@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/party.h"
+#include "models/records/party.h"
 #include "views/parties/entity_rows_model.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "books/entity_list_core.h"
 #include "books/party_delete_texts.h"
 #include "notifications/highlight_info.h"
-#include "models/party.h"
+#include "models/records/party.h"
 #include "utils/json_utils.h"
 #include "views/details/entity_detail_dialog.h"
 #include "views/parties/entity_list_page.h"

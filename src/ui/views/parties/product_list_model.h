@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/product.h"
+#include "models/records/product.h"
 #include "views/parties/party_list_model.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/party.h"
-#include "models/product.h"
-#include "models/stock_record.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
+#include "models/records/stock_record.h"
 #include "utils/json_utils.h"
 #include "views/records/unit_price_calculator_dialog.h"
 #include "widgets/material_colors.h"

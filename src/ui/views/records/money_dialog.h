@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/money_record_fields.h"
-#include "models/party.h"
+#include "models/records/money_record_fields.h"
+#include "models/records/party.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "widgets/material_icon_glyph.h"

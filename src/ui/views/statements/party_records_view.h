@@ -6,7 +6,7 @@
 // strip, and the cells of a record row and of the "总计" row of their tables.
 
 #include "books/party_records.h"
-#include "models/product.h"
+#include "models/records/product.h"
 #include "views/statements/record_screen_parts.h"
 #include "widgets/material_colors.h"
 #include "widgets/summary_strip.h"

@@ -10,8 +10,8 @@
 
 #include "export/export_text.h"
 #include "books/statement_rows.h"
-#include "models/party.h"
-#include "models/product.h"
+#include "models/records/party.h"
+#include "models/records/product.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"

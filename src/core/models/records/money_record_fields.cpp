@@ -1,7 +1,7 @@
-#include "models/money_record_fields.h"
+#include "models/records/money_record_fields.h"
 
 #include "database/row.h"
-#include "models/record_fields.h"
+#include "models/records/record_fields.h"
 
 using namespace JsonUtils;
 using namespace RecordFields;

@@ -3,7 +3,7 @@
 // The fields that income and remittance records share, read and written in one place. The
 // two kinds differ in the names of the date and party keys and in the income's discount.
 
-#include "models/payment_method.h"
+#include "models/records/payment_method.h"
 #include "utils/json_utils.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "models/payment_method.h"
+#include "models/records/payment_method.h"
 
 #include <array>
 

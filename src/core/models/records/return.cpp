@@ -1,4 +1,4 @@
-#include "models/return.h"
+#include "models/records/return.h"
 
 const StockRecordKeys &Return::keys() {
     static const StockRecordKeys k{"customerId", "customer_id", "returnDate", "return_date", "totalReturnPrice",

@@ -1,6 +1,6 @@
-#include "models/income.h"
+#include "models/records/income.h"
 
-#include "models/money_record_fields.h"
+#include "models/records/money_record_fields.h"
 #include "utils/money_utils.h"
 
 using namespace JsonUtils;

@@ -1,4 +1,4 @@
-#include "models/purchase.h"
+#include "models/records/purchase.h"
 
 const StockRecordKeys &Purchase::keys() {
     static const StockRecordKeys k{"supplierId", "supplier_id", "purchaseDate", "purchase_date", "totalPurchasePrice",

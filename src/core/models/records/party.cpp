@@ -1,7 +1,7 @@
-#include "models/party.h"
+#include "models/records/party.h"
 
 #include "database/row.h"
-#include "models/record_fields.h"
+#include "models/records/record_fields.h"
 
 using namespace JsonUtils;
 

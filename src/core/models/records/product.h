@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/product_unit.h"
+#include "models/records/product_unit.h"
 #include "utils/json_utils.h"
 
 #include <QString>

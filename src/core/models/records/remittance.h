@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/money_record_fields.h"
-#include "models/payment_method.h"
+#include "models/records/money_record_fields.h"
+#include "models/records/payment_method.h"
 #include "utils/json_utils.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "models/remittance.h"
+#include "models/records/remittance.h"
 
-#include "models/money_record_fields.h"
+#include "models/records/money_record_fields.h"
 #include "utils/money_utils.h"
 
 using namespace JsonUtils;

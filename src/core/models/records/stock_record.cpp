@@ -1,6 +1,6 @@
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 
-#include "models/record_fields.h"
+#include "models/records/record_fields.h"
 
 using namespace JsonUtils;
 using namespace RecordFields;

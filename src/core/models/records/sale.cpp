@@ -1,4 +1,4 @@
-#include "models/sale.h"
+#include "models/records/sale.h"
 
 const StockRecordKeys &Sale::keys() {
     static const StockRecordKeys k{"customerId", "customer_id", "saleDate", "sale_date", "totalSalePrice",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 
 // A stored purchase: a quantity of one product that came in from a supplier; a negative
 // quantity records goods sent back to the supplier.

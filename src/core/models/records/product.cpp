@@ -1,7 +1,7 @@
-#include "models/product.h"
+#include "models/records/product.h"
 
 #include "database/row.h"
-#include "models/record_fields.h"
+#include "models/records/record_fields.h"
 
 using namespace JsonUtils;
 using namespace RecordFields;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 
 // A stored sale: a quantity of one product that left the shop to a customer.
 struct Sale {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/stock_record.h"
+#include "models/records/stock_record.h"
 
 // A stored return: a quantity of one product that a customer brought back.
 struct Return {

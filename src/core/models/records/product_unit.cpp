@@ -1,4 +1,4 @@
-#include "models/product_unit.h"
+#include "models/records/product_unit.h"
 
 #include <array>
 
