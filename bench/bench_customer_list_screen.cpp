@@ -10,7 +10,7 @@
 #include "books/entity_list_core.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "screens/customers/customer_screen.h"
 #include "test_support.h"
 

@@ -13,7 +13,7 @@
 #include "bench_stall_meter.h"
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "views/notifications/notification_markdown_content.h"

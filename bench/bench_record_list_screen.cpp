@@ -34,7 +34,7 @@
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "models/records/sale.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "resident_memory.h"
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"

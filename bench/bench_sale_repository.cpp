@@ -28,7 +28,7 @@
 
 #include "bench_workspace_main.h"
 #include "dual_mode_workspace.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 

@@ -1,8 +1,8 @@
 #include "stock_record_ops.h"
 
-#include "repositories/purchase_repository.h"
-#include "repositories/return_repository.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
+#include "repositories/goods_records/return_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 
 namespace {
 

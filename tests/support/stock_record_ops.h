@@ -5,7 +5,7 @@
 
 #include "models/records/stock_record.h"
 #include "models/api_response.h"
-#include "repositories/stock_record_kind.h"
+#include "repositories/goods_records/stock_record_kind.h"
 
 #include <QCoroTask>
 

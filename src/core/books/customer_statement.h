@@ -11,7 +11,7 @@
 #include "models/records/product.h"
 #include "models/records/return.h"
 #include "models/records/sale.h"
-#include "repositories/income_repository.h"
+#include "repositories/money_records/income_repository.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

@@ -3,7 +3,7 @@
 #include "account_server.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "dual_mode_workspace.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "services/api_service.h"
 
 #include <QTest>

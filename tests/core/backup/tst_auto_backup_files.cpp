@@ -6,7 +6,7 @@
 #include "backup_test_support.h"
 #include "models/api_error.h"
 #include "database_test_support.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "dual_mode_workspace.h"
 #include "seeded_workspace.h"
 #include "services/preferences.h"

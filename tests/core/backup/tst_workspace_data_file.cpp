@@ -5,7 +5,7 @@
 #include "current_record.h"
 #include "constants/app_version.h"
 #include "dual_mode_workspace.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "seeded_workspace.h"
 
 #include <QDateTime>

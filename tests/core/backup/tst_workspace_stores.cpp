@@ -15,7 +15,7 @@
 #include "compare/comparison_selection.h"
 #include "database_test_support.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"

@@ -5,7 +5,7 @@
 #include "database/database_helper.h"
 #include "database/database_schema.h"
 #include "database_test_support.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/local_workspace_table.h"
 #include "services/api_service.h"
 #include "services/preferences.h"

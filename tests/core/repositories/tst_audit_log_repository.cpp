@@ -3,7 +3,7 @@
 // made by real writes meet the suite's server.
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 #include "stock_record_ops.h"
 
 #include <QTest>

@@ -7,12 +7,12 @@
 #include "books/book_field_rules.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
-#include "repositories/income_repository.h"
-#include "repositories/product_repository.h"
-#include "repositories/purchase_repository.h"
-#include "repositories/remittance_repository.h"
-#include "repositories/return_repository.h"
-#include "repositories/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/products/product_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
+#include "repositories/money_records/remittance_repository.h"
+#include "repositories/goods_records/return_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "utils/format_quantity.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // (through the paging index, with the count taken once) and hold exactly the rows LIMIT/OFFSET
 // gives, also across ties of the sort key, rows without one, and a change between pages.
 #include "dual_mode_workspace.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 

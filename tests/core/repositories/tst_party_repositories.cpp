@@ -3,9 +3,9 @@
 #include "current_record.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/customer_repository.h"
-#include "repositories/employee_repository.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/parties/supplier_repository.h"
 
 #include <QTest>
 

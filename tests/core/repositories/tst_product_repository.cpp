@@ -4,7 +4,7 @@
 #include "record_contract_test.h"
 #include "current_record.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 
 #include <QScopeGuard>
 #include <QtTest>

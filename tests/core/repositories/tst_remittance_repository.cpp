@@ -1,7 +1,7 @@
 // RemittanceRepository against both storage modes: supplier 0 means none, the list has no
 // filters; the local audit log apart.
 #include "record_contract_test.h"
-#include "repositories/remittance_repository.h"
+#include "repositories/money_records/remittance_repository.h"
 
 #include "current_record.h"
 

@@ -2,7 +2,7 @@
 // (SQLite file) and a server workspace (fake business server over HTTP): the same records, the
 // same stock moves and the same errors in both.
 #include "books/book_field_rules.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 #include "utils/format_quantity.h"
 #include "dual_mode_workspace.h"
 #include "stock_record_ops.h"

@@ -10,7 +10,7 @@
 #include "database_test_support.h"
 #include "models/workspace_key.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/local_workspace_table.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"

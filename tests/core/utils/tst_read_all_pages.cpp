@@ -5,7 +5,7 @@
 #include "utils/read_all_pages.h"
 
 #include "dual_mode_workspace.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "source_files.h"
 #include "test_support.h"
 

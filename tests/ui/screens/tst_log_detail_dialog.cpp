@@ -8,7 +8,7 @@
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_dialog.h"
 #include "services/app_style_service.h"

@@ -8,7 +8,7 @@
 #include "export/export_service.h"
 #include "export_fakes.h"
 #include "record_list_driver.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "screens/reports/purchase_remittance_analysis_screen.h"
 #include "screens/reports/sales_income_analysis_screen.h"
 #include "services/api_service.h"

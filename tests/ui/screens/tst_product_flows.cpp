@@ -15,7 +15,7 @@
 #include "screen_dialogs.h"
 #include "scripted_form_saves.h"
 #include "test_support.h"
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "screens/products/product_dialog.h"
 #include "screens/products/product_screen.h"
 #include "views/parties/positioned_list_view.h"

@@ -14,7 +14,7 @@
 #include "party_list_driver.h"
 #include "product_fixture.h"
 #include "record_list_driver.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "screens/products/product_dialog.h"
 #include "test_support.h"
 #include "views/details/entity_detail_dialog.h"

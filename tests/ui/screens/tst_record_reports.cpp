@@ -8,7 +8,7 @@
 #include "record_list_driver.h"
 #include "current_record.h"
 #include "report_screen_driver.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "screens/reports/record_report_screen.h"
 #include "screens/reports/report_table_screen.h"
 #include "services/api_service.h"

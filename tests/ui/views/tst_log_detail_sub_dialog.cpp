@@ -6,7 +6,7 @@
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "views/details/log_detail_sub_dialog.h"

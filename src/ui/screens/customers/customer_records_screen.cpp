@@ -2,9 +2,9 @@
 
 #include "app/page_guard.h"
 #include "books/statement_rows.h"
-#include "repositories/product_repository.h"
-#include "repositories/return_repository.h"
-#include "repositories/sale_repository.h"
+#include "repositories/products/product_repository.h"
+#include "repositories/goods_records/return_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "services/auth_service.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"

@@ -1,7 +1,7 @@
 #include "screens/customers/customer_screen.h"
 
 #include "app/navigator.h"
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_dialog.h"
 #include "screens/customers/customer_records_screen.h"

@@ -1,7 +1,7 @@
 #include "screens/employees/employee_screen.h"
 
 #include "app/navigator.h"
-#include "repositories/employee_repository.h"
+#include "repositories/parties/employee_repository.h"
 #include "screens/employees/employee_dialog.h"
 #include "screens/employees/employee_records_screen.h"
 #include "views/parties/party_card_delegate.h"

@@ -1,7 +1,7 @@
 #include "screens/income/income_screen.h"
 
-#include "repositories/customer_repository.h"
-#include "repositories/income_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/money_records/income_repository.h"
 #include "screens/income/income_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

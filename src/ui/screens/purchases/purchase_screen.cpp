@@ -1,6 +1,6 @@
 #include "screens/purchases/purchase_screen.h"
 
-#include "repositories/purchase_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
 #include "screens/purchases/purchase_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -3,9 +3,9 @@
 
 #include "app/page_guard.h"
 #include "views/records/shown_page_size.h"
-#include "repositories/customer_repository.h"
-#include "repositories/product_repository.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/products/product_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "utils/background_work.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"

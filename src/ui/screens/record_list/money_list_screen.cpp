@@ -4,7 +4,7 @@
 
 #include "app/page_guard.h"
 #include "views/records/shown_page_size.h"
-#include "repositories/employee_repository.h"
+#include "repositories/parties/employee_repository.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/dates/record_day.h"

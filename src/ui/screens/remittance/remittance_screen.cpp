@@ -1,7 +1,7 @@
 #include "screens/remittance/remittance_screen.h"
 
-#include "repositories/remittance_repository.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/money_records/remittance_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "screens/remittance/remittance_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -1,8 +1,8 @@
 #include "screens/reports/purchase_remittance_analysis_screen.h"
 
-#include "repositories/purchase_repository.h"
-#include "repositories/remittance_repository.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
+#include "repositories/money_records/remittance_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"

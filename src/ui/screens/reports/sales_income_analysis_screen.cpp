@@ -1,9 +1,9 @@
 #include "screens/reports/sales_income_analysis_screen.h"
 
-#include "repositories/customer_repository.h"
-#include "repositories/income_repository.h"
-#include "repositories/return_repository.h"
-#include "repositories/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/goods_records/return_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "widgets/material_colors.h"

@@ -1,6 +1,6 @@
 #include "screens/returns/returns_screen.h"
 
-#include "repositories/return_repository.h"
+#include "repositories/goods_records/return_repository.h"
 #include "screens/returns/returns_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

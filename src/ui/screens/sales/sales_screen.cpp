@@ -1,6 +1,6 @@
 #include "screens/sales/sales_screen.h"
 
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "screens/sales/sales_dialog.h"
 #include "widgets/material_colors.h"
 #include "widgets/material_icons.h"

@@ -1,8 +1,8 @@
 #include "screens/suppliers/supplier_records_screen.h"
 
 #include "app/page_guard.h"
-#include "repositories/product_repository.h"
-#include "repositories/purchase_repository.h"
+#include "repositories/products/product_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
 #include "services/auth_service.h"
 #include "utils/format_quantity.h"
 #include "utils/read_all_pages.h"

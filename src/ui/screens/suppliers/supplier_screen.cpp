@@ -1,7 +1,7 @@
 #include "screens/suppliers/supplier_screen.h"
 
 #include "app/navigator.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"

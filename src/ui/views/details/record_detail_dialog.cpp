@@ -2,10 +2,10 @@
 
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
-#include "repositories/customer_repository.h"
-#include "repositories/employee_repository.h"
-#include "repositories/product_repository.h"
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/products/product_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "views/details/name_lookup_dialog.h"
 
 namespace Text = AuditDetailText;

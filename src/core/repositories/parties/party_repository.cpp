@@ -1,4 +1,4 @@
-#include "repositories/party_repository.h"
+#include "repositories/parties/party_repository.h"
 
 #include "books/book_field_rules.h"
 #include "repositories/repository_base_templates.h"

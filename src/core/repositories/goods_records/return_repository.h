@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/records/return.h"
-#include "repositories/stock_record_repository.h"
+#include "repositories/goods_records/stock_record_repository.h"
 
 // The return records of the current workspace. In a local workspace a return puts its
 // quantity back into the stock of the product it names.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/records/purchase.h"
-#include "repositories/stock_record_repository.h"
+#include "repositories/goods_records/stock_record_repository.h"
 
 // The purchase records of the current workspace. In a local workspace a purchase puts its
 // quantity into the stock of the product it names (a negative quantity takes goods out).

@@ -1,4 +1,4 @@
-#include "repositories/sale_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 
 QCoro::Task<PaginatedResponse<Sale>> SaleRepository::getSales(int page, int pageSize) {
     return _list(page, pageSize, &Sale::fromRecord);

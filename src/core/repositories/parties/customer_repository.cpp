@@ -1,4 +1,4 @@
-#include "repositories/customer_repository.h"
+#include "repositories/parties/customer_repository.h"
 
 const PartyKind &CustomerRepository::kind() {
     static const PartyKind k{

@@ -21,7 +21,7 @@
 // server_record_find.h).
 
 #include "repositories/repository_base.h"
-#include "repositories/stock_record_kind.h"
+#include "repositories/goods_records/stock_record_kind.h"
 
 #include <functional>
 

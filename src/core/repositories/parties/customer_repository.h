@@ -3,7 +3,7 @@
 // Customers: the parties that sales, returns and income records name by `customerId`.
 // Built on the shared party repository: see party_repository.h.
 
-#include "repositories/party_repository.h"
+#include "repositories/parties/party_repository.h"
 
 class CustomerRepository : public PartyRepository {
 public:

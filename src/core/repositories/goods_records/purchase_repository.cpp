@@ -1,4 +1,4 @@
-#include "repositories/purchase_repository.h"
+#include "repositories/goods_records/purchase_repository.h"
 
 QCoro::Task<PaginatedResponse<Purchase>> PurchaseRepository::getPurchases(int page, int pageSize) {
     return _list(page, pageSize, &Purchase::fromRecord);

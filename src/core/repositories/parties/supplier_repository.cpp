@@ -1,4 +1,4 @@
-#include "repositories/supplier_repository.h"
+#include "repositories/parties/supplier_repository.h"
 
 const PartyKind &SupplierRepository::kind() {
     static const PartyKind k{

@@ -4,7 +4,7 @@
 // shared money-record repository: see money_record_repository.h.
 
 #include "models/records/remittance.h"
-#include "repositories/money_record_repository.h"
+#include "repositories/money_records/money_record_repository.h"
 
 class RemittanceRepository : public MoneyRecordRepository {
 public:

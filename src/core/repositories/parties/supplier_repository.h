@@ -4,7 +4,7 @@
 // (`supplierId`, NULL once deleted: a product without supplier).
 // Built on the shared party repository: see party_repository.h.
 
-#include "repositories/party_repository.h"
+#include "repositories/parties/party_repository.h"
 
 class SupplierRepository : public PartyRepository {
 public:

@@ -1,8 +1,8 @@
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"
-#include "repositories/product_cascade.h"
+#include "repositories/products/product_cascade.h"
 #include "repositories/repository_base_templates.h"
 
 namespace {

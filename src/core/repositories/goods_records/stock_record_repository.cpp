@@ -1,4 +1,4 @@
-#include "repositories/stock_record_repository.h"
+#include "repositories/goods_records/stock_record_repository.h"
 
 #include "audit/local_audit_log_service.h"
 #include "books/book_field_rules.h"

@@ -1,4 +1,4 @@
-#include "repositories/stock_record_kind.h"
+#include "repositories/goods_records/stock_record_kind.h"
 
 #include "models/records/purchase.h"
 #include "models/records/return.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/records/sale.h"
-#include "repositories/stock_record_repository.h"
+#include "repositories/goods_records/stock_record_repository.h"
 
 // The sale records of the current workspace. In a local workspace a sale takes its quantity
 // out of the stock of the product it names; deleting it puts the quantity back.

@@ -1,4 +1,4 @@
-#include "repositories/return_repository.h"
+#include "repositories/goods_records/return_repository.h"
 
 QCoro::Task<PaginatedResponse<Return>> ReturnRepository::getReturns(int page, int pageSize) {
     return _list(page, pageSize, &Return::fromRecord);

@@ -1,4 +1,4 @@
-#include "repositories/money_record_repository.h"
+#include "repositories/money_records/money_record_repository.h"
 
 #include "books/book_field_rules.h"
 #include "models/records/income.h"

@@ -3,7 +3,7 @@
 // Employees: the staff that income and remittance records name by `employeeId`.
 // Built on the shared party repository: see party_repository.h.
 
-#include "repositories/party_repository.h"
+#include "repositories/parties/party_repository.h"
 
 class EmployeeRepository : public PartyRepository {
 public:

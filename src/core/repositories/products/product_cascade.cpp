@@ -1,7 +1,7 @@
-#include "repositories/product_cascade.h"
+#include "repositories/products/product_cascade.h"
 
 #include "database/db.h"
-#include "repositories/product_repository.h"
+#include "repositories/products/product_repository.h"
 #include "repositories/stale_edit.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "repositories/remittance_repository.h"
+#include "repositories/money_records/remittance_repository.h"
 
 QCoro::Task<PaginatedResponse<Remittance>> RemittanceRepository::getRemittances(int page, int pageSize) {
     const MoneyRecordFilter noFilter;

@@ -1,4 +1,4 @@
-#include "repositories/employee_repository.h"
+#include "repositories/parties/employee_repository.h"
 
 const PartyKind &EmployeeRepository::kind() {
     static const PartyKind k{

@@ -1,4 +1,4 @@
-#include "repositories/income_repository.h"
+#include "repositories/money_records/income_repository.h"
 
 QCoro::Task<PaginatedResponse<Income>> IncomeRepository::getIncomes(int page, int pageSize, IncomeFilter filter) {
     const MoneyRecordFilter records{filter.customerId};

@@ -4,7 +4,7 @@
 // the shared money-record repository: see money_record_repository.h.
 
 #include "models/records/income.h"
-#include "repositories/money_record_repository.h"
+#include "repositories/money_records/money_record_repository.h"
 
 // The filters of the income list; each applies only when given. There is no date filter here: a
 // server or SQL compares date texts code unit by code unit, which puts "2024-03-31 18:00" after
