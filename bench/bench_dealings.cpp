@@ -4,7 +4,7 @@
 //
 //   build/bench/bench_dealings
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 #include "dealings_bench_support.h"
 
 #include <benchmark/benchmark.h>

@@ -17,7 +17,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pdf_export
 
-#include "books/customer_statement.h"
+#include "books/statements/customer_statement.h"
 #include "constants/font_defaults.h"
 #include "export/chinese_font_loader.h"
 #include "export/csv_pdf_builder.h"

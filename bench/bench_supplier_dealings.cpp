@@ -4,7 +4,7 @@
 //
 //   build/bench/bench_supplier_dealings
 
-#include "books/supplier_dealings.h"
+#include "books/statements/supplier_dealings.h"
 #include "dealings_bench_support.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // What the dealings benchmarks share: the products and employees the entries look up, a fixed
 // clock, and the filter pass run as the keystrokes of the search field run it.
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "books/employee_records.h"
 
 #include "books/party_records.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
 #include "utils/money_utils.h"

@@ -1,6 +1,6 @@
 #include "books/party_records.h"
 
-#include "books/customer_statement.h"
+#include "books/statements/customer_statement.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
 #include "utils/format_quantity.h"

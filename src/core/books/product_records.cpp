@@ -1,7 +1,7 @@
 #include "books/product_records.h"
 
-#include "books/customer_statement.h"
-#include "books/statement_rows.h"
+#include "books/statements/customer_statement.h"
+#include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
 #include "utils/format_quantity.h"

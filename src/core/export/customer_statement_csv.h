@@ -3,7 +3,7 @@
 // The CSV text of a customer statement: four head lines, the rows in display order, the
 // summary and the formula, written by CsvWriter.
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

@@ -1,6 +1,6 @@
 #include "export/statement_csv.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "utils/money_utils.h"
 

@@ -1,6 +1,6 @@
 #include "export/supplier_statement_csv.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "export/statement_csv.h"
 
 namespace SupplierStatementCsv {

@@ -4,7 +4,7 @@
 // summary and the formula, written by CsvWriter. Fields are quoted only where CSV needs it:
 // amounts keep their leading sign, since the same text is the PDF table's source.
 
-#include "books/supplier_statement.h"
+#include "books/statements/supplier_statement.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 

@@ -1,6 +1,6 @@
 #include "reports/record_report_table.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"

@@ -1,6 +1,6 @@
 #include "reports/total_sales_report.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "reports/record_report.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"

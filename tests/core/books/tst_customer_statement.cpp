@@ -1,5 +1,5 @@
-#include "books/customer_statement.h"
-#include "books/statement_rows.h"
+#include "books/statements/customer_statement.h"
+#include "books/statements/statement_rows.h"
 #include "export/customer_statement_csv.h"
 
 #include <QDateTime>

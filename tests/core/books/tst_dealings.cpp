@@ -1,7 +1,7 @@
 // A customer's dealings: entries built from sales, returns and incomes, the summary counts,
 // the search over the six texts, the type, date and sort passes with a fixed clock, and the
 // texts of amounts, quantities and dates.
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // A supplier's dealings: entries built from purchases and remittances as magnitudes with the
 // kind carrying the sign, the four kinds, the counts line, the search over the magnitudes'
 // texts, the amount sort by size, the periods around a fixed clock, and unreadable input.
-#include "books/supplier_dealings.h"
+#include "books/statements/supplier_dealings.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // calendar-day window, the order, the figures with the payable balance, the day sums and the
 // CSV text.
 
-#include "books/statement_rows.h"
-#include "books/supplier_statement.h"
+#include "books/statements/statement_rows.h"
+#include "books/statements/supplier_statement.h"
 #include "export/supplier_statement_csv.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "books/customer_statement.h"
-#include "books/supplier_statement.h"
+#include "books/statements/customer_statement.h"
+#include "books/statements/supplier_statement.h"
 #include "export/chinese_font_loader.h"
 #include "export/customer_statement_csv.h"
 #include "export/supplier_statement_csv.h"

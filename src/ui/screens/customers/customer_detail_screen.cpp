@@ -1,7 +1,7 @@
 #include "screens/customers/customer_detail_screen.h"
 
 #include "app/page_guard.h"
-#include "books/customer_statement.h"
+#include "books/statements/customer_statement.h"
 #include "export/customer_statement_csv.h"
 #include "repositories/parties/employee_repository.h"
 #include "repositories/money_records/income_repository.h"

@@ -1,7 +1,7 @@
 #include "screens/customers/customer_records_screen.h"
 
 #include "app/page_guard.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"

@@ -3,7 +3,7 @@
 
 #include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/return_repository.h"

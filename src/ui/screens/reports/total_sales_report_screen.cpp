@@ -1,7 +1,7 @@
 #include "screens/reports/total_sales_report_screen.h"
 
 #include "app/navigator.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/return_repository.h"

@@ -5,7 +5,7 @@
 // day groups, filtered by a date range and exported as CSV. Pushed by the supplier's detail
 // dialog with the supplier's id and name; the back button closes it.
 
-#include "books/supplier_statement.h"
+#include "books/statements/supplier_statement.h"
 #include "views/statements/statement_screen.h"
 
 #include <memory>

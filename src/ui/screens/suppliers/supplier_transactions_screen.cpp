@@ -1,6 +1,6 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 
-#include "books/supplier_dealings.h"
+#include "books/statements/supplier_dealings.h"
 #include "repositories/parties/employee_repository.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"

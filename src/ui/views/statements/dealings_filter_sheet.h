@@ -5,7 +5,7 @@
 // "重置" and "完成". Every control changes the screen's filter at once and the sheet stays
 // open; "完成" closes it, and closing it any other way keeps every setting too.
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include <QColor>
 #include <QDate>

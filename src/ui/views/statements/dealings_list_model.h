@@ -3,7 +3,7 @@
 // The shown dealings entries as a list model: one row per entry, its texts in roles, painted
 // as cards by DealingsCardDelegate. The entries are shared with the screen's own lists.
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include <QAbstractListModel>
 

@@ -4,7 +4,7 @@
 // return arrow, a payment card for a receipt or remittance, crossed-out money for a refund, a
 // shopping cart for a purchase, an undo arrow for goods sent back to a supplier).
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include <QColor>
 #include <QIcon>

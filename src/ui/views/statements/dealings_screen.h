@@ -6,7 +6,7 @@
 // opening; every change of the search or the filters runs one pass over what was read.
 // A party's screen hands in its own reader, kinds and counts line (DealingsScreenSetup).
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 #include "utils/json_utils.h"
 #include "views/statements/dealings_filter_sheet.h"
 #include "views/records/list_load_state.h"

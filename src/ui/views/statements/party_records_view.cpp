@@ -1,7 +1,7 @@
 #include "views/statements/party_records_view.h"
 #include "widgets/app_bar_icon_button.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "services/app_style_service.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"

@@ -2,7 +2,7 @@
 
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "utils/text/code_point_text.h"
 #include "views/records/list_load_state.h"
 #include "widgets/load_failure_bar.h"

@@ -4,7 +4,7 @@
 // layout shows, their titles and widths, and each cell's text, colour, font and chip colour as
 // model roles, so delegates paint them and no cell is a widget.
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "utils/json_utils.h"
 #include "widgets/summary_chip.h"
 

@@ -9,7 +9,7 @@
 // screen has closed changes nothing.
 
 #include "export/export_text.h"
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "utils/dates/day_range.h"

@@ -1,6 +1,6 @@
-#include "books/customer_statement.h"
+#include "books/statements/customer_statement.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "utils/money_utils.h"
 
 namespace CustomerStatement {

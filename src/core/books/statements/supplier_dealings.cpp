@@ -1,4 +1,4 @@
-#include "books/supplier_dealings.h"
+#include "books/statements/supplier_dealings.h"
 
 #include "utils/money_utils.h"
 

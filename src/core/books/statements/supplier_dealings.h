@@ -6,7 +6,7 @@
 // quantity and amount is kept as its magnitude and the kind alone carries the direction, so
 // the search never finds a minus sign and an amount sort orders by size.
 
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 #include "models/records/purchase.h"
 #include "models/records/remittance.h"
 

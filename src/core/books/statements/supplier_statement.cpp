@@ -1,6 +1,6 @@
-#include "books/supplier_statement.h"
+#include "books/statements/supplier_statement.h"
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "utils/money_utils.h"
 #include "utils/dates/record_day.h"
 

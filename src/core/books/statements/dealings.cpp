@@ -1,4 +1,4 @@
-#include "books/dealings.h"
+#include "books/statements/dealings.h"
 
 #include "utils/format_quantity.h"
 #include "utils/dates/iso_date_time.h"

@@ -5,7 +5,7 @@
 // date texts, ordered by date. The records, lookups and filters are plain values so the
 // statement can be built and tested without a screen.
 
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 #include "models/records/income.h"
 #include "models/records/party.h"
 #include "models/records/product.h"

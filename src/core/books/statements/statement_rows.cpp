@@ -1,4 +1,4 @@
-#include "books/statement_rows.h"
+#include "books/statements/statement_rows.h"
 
 #include "utils/format_quantity.h"
 #include "utils/dates/iso_date_time.h"
