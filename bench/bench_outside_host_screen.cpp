@@ -27,7 +27,7 @@
 #include "views/notifications/shell_notification_owners.h"
 #include "views/notifications/system_notification_popup.h"
 #include "widgets/markdown_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "export/export_files.h"
 #include "export/export_sheet.h"
 #include "models/api_error.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/progress_dialog.h"
 
 #include <QCoroTimer>

@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "styling/focus_ring_style.h"
 #include "services/app_style_service.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,8 +2,8 @@
 
 #include "services/app_style_service.h"
 #include "widgets/app_bar_icon_button.h"
-#include "widgets/dropdown_border_radius.h"
-#include "widgets/material_colors.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #include "widgets/action_row.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "widgets/app_bar_icon_button.h"
 
 #include "services/app_style_service.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QToolButton>
 

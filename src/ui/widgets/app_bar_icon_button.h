@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/app_theme.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 
 #include <QColor>
 #include <QIcon>

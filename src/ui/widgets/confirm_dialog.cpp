@@ -2,8 +2,8 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/dialog_button_row.h"
 
 #include <QLabel>

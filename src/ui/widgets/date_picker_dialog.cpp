@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QCalendarWidget>

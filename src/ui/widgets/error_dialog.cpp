@@ -1,7 +1,7 @@
 #include "widgets/error_dialog.h"
 
 #include "styling/component_styles.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>

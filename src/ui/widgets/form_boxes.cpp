@@ -1,8 +1,8 @@
 #include "widgets/form_boxes.h"
 
 #include "styling/component_styles.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/searchable_dropdown_form_field.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "widgets/load_failure_bar.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

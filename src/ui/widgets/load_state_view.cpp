@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 
 #include "widgets/busy_spinner.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "widgets/notification_icon.h"
 
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 

@@ -4,7 +4,7 @@
 #include "app/navigator.h"
 #include "app/page_guard.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

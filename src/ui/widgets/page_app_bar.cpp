@@ -3,7 +3,7 @@
 
 #include "app/navigator.h"
 #include "services/app_style_service.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "widgets/password_visibility_toggle.h"
 
 #include "styling/component_styles.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/input_decoration.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/text_form_field_with_counter.h"
 
 #include <QDialog>

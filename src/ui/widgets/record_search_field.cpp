@@ -1,6 +1,6 @@
 #include "widgets/record_search_field.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

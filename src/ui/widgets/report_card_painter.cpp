@@ -1,6 +1,6 @@
 #include "widgets/report_card_painter.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

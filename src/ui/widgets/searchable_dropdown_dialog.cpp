@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "services/app_style_service.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/searchable_dropdown_model.h"
 
 #include <QApplication>

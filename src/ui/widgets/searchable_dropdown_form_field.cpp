@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
 #include "services/app_style_service.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/searchable_dropdown_dialog.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/summary_strip.h"
 
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "services/preferences.h"
 #include "test_support.h"
 #include "widgets/app_bar_icon_button.h"
-#include "widgets/dropdown_border_radius.h"
+#include "styling/dropdown_border_radius.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/toggle_switch.h"
 

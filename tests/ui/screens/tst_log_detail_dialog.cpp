@@ -13,7 +13,7 @@
 #include "screens/audit_log/log_detail_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -15,7 +15,7 @@
 #include "services/auth_service.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/summary_strip.h"
 
 #include <QAbstractItemModelTester>

@@ -15,7 +15,7 @@
 #include "views/details/log_detail_sub_dialog.h"
 #include "views/details/name_lookup_dialog.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QPushButton>
 #include <QScrollArea>

@@ -8,7 +8,7 @@
 #include "views/notifications/notification_list_model.h"
 #include "views/notifications/notification_list_sheet.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/notification_icon.h"
 
 #include <QAbstractItemModelTester>

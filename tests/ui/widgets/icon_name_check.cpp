@@ -1,6 +1,6 @@
 // Compiled, never run, by the tests "icon_name_known" and "icon_name_misspelt" (tests/CMakeLists.txt):
 // an icon name that the Material Icons font lacks must stop the build.
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 
 #ifdef VALDRIN_MISSPELT_ICON
 constexpr MaterialIcons::Glyph glyph("inbx");

@@ -2,7 +2,7 @@
 // table made from the font's code-point map has its glyph in the font that ships, lookups find
 // exactly the set's names, and an icon is drawn in its colour, filling its square, sharp at any
 // pixel ratio.
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QImage>

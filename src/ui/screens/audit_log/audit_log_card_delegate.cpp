@@ -1,8 +1,8 @@
 #include "screens/audit_log/audit_log_card_delegate.h"
 
 #include "screens/audit_log/audit_log_list_model.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
 
 #include <QPainter>
 #include <QPainterPath>

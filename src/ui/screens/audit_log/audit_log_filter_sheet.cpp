@@ -6,8 +6,8 @@
 #include "utils/detached.h"
 #include "views/details/detail_parts.h"
 #include "widgets/bottom_sheet_placement.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

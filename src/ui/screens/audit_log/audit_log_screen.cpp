@@ -17,8 +17,8 @@
 #include "widgets/filter_strip.h"
 #include "widgets/footer_widget.h"
 #include "widgets/list_page_parts.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/pull_to_refresh.h"
 

@@ -6,7 +6,7 @@
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_tables.h"
 #include "views/details/detail_parts.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "utils/text/layout_text.h"
 #include "views/details/detail_parts.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QFont>
 #include <QHeaderView>

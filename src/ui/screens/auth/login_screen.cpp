@@ -20,7 +20,7 @@
 #include "views/server/server_config_dialog.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/footer_widget.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/password_visibility_toggle.h"
 #include "widgets/tab_chain.h"
 

@@ -1,7 +1,7 @@
 #include "screens/auth/update_required_dialog.h"
 
 #include "styling/component_styles.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "screens/data_assistant/answer_bubble.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

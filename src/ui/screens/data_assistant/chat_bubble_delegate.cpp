@@ -1,7 +1,7 @@
 #include "screens/data_assistant/chat_bubble_delegate.h"
 
 #include "assistant/chat_message_model.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QPainter>

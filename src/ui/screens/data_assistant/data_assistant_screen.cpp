@@ -15,8 +15,8 @@
 #include "widgets/focus_keeper.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 
 #include <QClipboard>

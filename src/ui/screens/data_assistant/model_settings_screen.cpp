@@ -16,12 +16,12 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/dropdown_border_radius.h"
+#include "styling/dropdown_border_radius.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/footer_widget.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 
 #include <QAction>

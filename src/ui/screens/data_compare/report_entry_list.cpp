@@ -1,6 +1,6 @@
 #include "screens/data_compare/report_entry_list.h"
 
-#include "widgets/delegate_font.h"
+#include "styling/delegate_font.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "screens/data_compare/workspace_picker_sheet.h"
 
 #include "compare/comparison_selection.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 #include <QListView>

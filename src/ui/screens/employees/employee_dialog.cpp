@@ -1,6 +1,6 @@
 #include "screens/employees/employee_dialog.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 EmployeeDialog::EmployeeDialog(QWidget *context, std::optional<Json> employee)
     : PartyDialog(context,

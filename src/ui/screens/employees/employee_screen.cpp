@@ -5,8 +5,8 @@
 #include "screens/employees/employee_dialog.h"
 #include "screens/employees/employee_records_screen.h"
 #include "views/parties/party_card_delegate.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QPointer>
 

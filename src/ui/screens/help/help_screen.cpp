@@ -9,7 +9,7 @@
 #include "widgets/footer_widget.h"
 #include "widgets/load_state_view.h"
 #include "widgets/markdown_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 
 #include <QHBoxLayout>

@@ -8,8 +8,8 @@
 #include "widgets/action_row.h"
 #include "widgets/brand_banner.h"
 #include "widgets/count_badge.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -8,7 +8,7 @@
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
 #include "widgets/custom_bottom_navigation.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

@@ -3,8 +3,8 @@
 #include "styling/component_styles.h"
 #include "utils/money_utils.h"
 #include "utils/read_typed_number.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/validated_line_field.h"
 
 #include <QHBoxLayout>

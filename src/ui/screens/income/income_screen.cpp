@@ -3,8 +3,8 @@
 #include "repositories/parties/customer_repository.h"
 #include "repositories/money_records/income_repository.h"
 #include "screens/income/income_dialog.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 using namespace JsonUtils;
 

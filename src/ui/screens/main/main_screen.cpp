@@ -25,8 +25,8 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/custom_bottom_navigation.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/notification_icon.h"
 #include "widgets/plain_tool_tip.h"
 

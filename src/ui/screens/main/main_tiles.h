@@ -3,7 +3,7 @@
 // The feature tiles of the workspace screen: three pages of groups of tiles, each tile opening
 // a named route; the tiles of record screens carry the entity type key of their unread counts.
 
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 
 #include <QIcon>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "screens/notifications/system_notification_screen.h"
 #include "views/notifications/system_notification_look.h"
-#include "widgets/delegate_font.h"
+#include "styling/delegate_font.h"
 
 #include <QPainter>
 #include <QPainterPath>

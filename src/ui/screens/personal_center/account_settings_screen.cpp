@@ -21,7 +21,7 @@
 #include "widgets/choice_dialog.h"
 #include "widgets/focus_keeper.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/progress_dialog.h"
 #include "widgets/settings_page_parts.h"

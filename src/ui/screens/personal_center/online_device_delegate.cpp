@@ -1,7 +1,7 @@
 #include "screens/personal_center/online_device_delegate.h"
 
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "services/user_status_service.h"
 #include "utils/detached.h"
 #include "screens/personal_center/online_device_delegate.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QDialog>

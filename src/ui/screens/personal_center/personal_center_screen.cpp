@@ -17,7 +17,7 @@
 #include "widgets/action_row.h"
 #include "widgets/brand_banner.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/settings_page_parts.h"
 #include "widgets/toggle_switch.h"
 

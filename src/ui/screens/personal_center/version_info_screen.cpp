@@ -14,7 +14,7 @@
 #include "widgets/choice_dialog.h"
 #include "widgets/footer_widget.h"
 #include "widgets/markdown_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/settings_page_parts.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "screens/products/product_record_look.h"
 
 #include "books/product_records.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 namespace ProductRecordLook {
 

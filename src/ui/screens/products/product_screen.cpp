@@ -25,9 +25,9 @@
 #include "views/parties/product_list_model.h"
 #include "widgets/choice_dialog.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/dropdown_border_radius.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QCoroFuture>
 #include <QComboBox>

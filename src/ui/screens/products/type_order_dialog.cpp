@@ -1,7 +1,7 @@
 #include "screens/products/type_order_dialog.h"
 
 #include "screens/products/product_record_look.h"
-#include "widgets/dropdown_border_radius.h"
+#include "styling/dropdown_border_radius.h"
 #include "widgets/plain_label.h"
 
 #include <QComboBox>

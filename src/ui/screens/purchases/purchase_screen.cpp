@@ -2,8 +2,8 @@
 
 #include "repositories/goods_records/purchase_repository.h"
 #include "screens/purchases/purchase_dialog.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 namespace {
 

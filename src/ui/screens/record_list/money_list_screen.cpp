@@ -9,7 +9,7 @@
 #include "utils/read_all_pages.h"
 #include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QCoroFuture>
 

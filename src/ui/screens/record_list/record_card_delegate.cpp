@@ -1,9 +1,9 @@
 #include "screens/record_list/record_card_delegate.h"
 
 #include "screens/record_list/record_list_model.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,9 +2,9 @@
 
 #include "styling/component_styles.h"
 #include "widgets/bottom_sheet_placement.h"
-#include "widgets/dropdown_border_radius.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

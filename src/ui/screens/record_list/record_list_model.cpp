@@ -1,7 +1,7 @@
 #include "screens/record_list/record_list_model.h"
 
 #include "books/entity_list_core.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 #include "utils/load_generation.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "screens/remittance/remittance_dialog.h"
 
 #include "utils/money_utils.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/validated_line_field.h"
 
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
 #include "screens/remittance/remittance_dialog.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 using namespace JsonUtils;
 

@@ -6,7 +6,7 @@
 #include "reports/financial_statistics.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/plain_label.h"
 
 #include <QGridLayout>

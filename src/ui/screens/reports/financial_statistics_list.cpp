@@ -1,8 +1,8 @@
 #include "screens/reports/financial_statistics_list.h"
 
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -5,7 +5,7 @@
 // can scroll to row index × card height without measuring.
 
 #include "reports/financial_statistics.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>

@@ -5,7 +5,7 @@
 #include "repositories/parties/supplier_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "widgets/list_page_parts.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/pull_to_refresh.h"
 

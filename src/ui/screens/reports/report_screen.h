@@ -13,8 +13,8 @@
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_page_parts.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 
 #include <optional>
 #include <QIcon>

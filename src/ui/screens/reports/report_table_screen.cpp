@@ -5,8 +5,8 @@
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "widgets/footer_widget.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 
 #include <QFrame>

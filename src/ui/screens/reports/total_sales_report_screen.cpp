@@ -12,8 +12,8 @@
 #include "utils/read_all_pages.h"
 #include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/report_card_painter.h"
 
 #include <QLabel>

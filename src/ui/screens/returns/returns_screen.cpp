@@ -2,8 +2,8 @@
 
 #include "repositories/goods_records/return_repository.h"
 #include "screens/returns/returns_dialog.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "repositories/goods_records/sale_repository.h"
 #include "screens/sales/sales_dialog.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 GoodsListKind SalesScreen::listKind() {
     GoodsListKind kind;

@@ -9,7 +9,7 @@
 #include "widgets/busy_button.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/footer_widget.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 
 #include <QHBoxLayout>

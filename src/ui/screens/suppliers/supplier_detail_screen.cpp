@@ -9,7 +9,7 @@
 #include "services/auth_service.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "screens/suppliers/supplier_dialog.h"
 
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 SupplierDialog::SupplierDialog(QWidget *context, std::optional<Json> supplier)
     : PartyDialog(context,

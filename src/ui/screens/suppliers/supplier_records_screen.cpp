@@ -8,8 +8,8 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/statements/party_records_view.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/record_table_model.h"
 #include "widgets/summary_strip.h"
 

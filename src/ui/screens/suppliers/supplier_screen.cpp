@@ -7,8 +7,8 @@
 #include "screens/suppliers/supplier_records_screen.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "views/parties/party_card_delegate.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QPointer>
 

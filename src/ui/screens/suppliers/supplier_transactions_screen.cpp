@@ -7,7 +7,7 @@
 #include "repositories/money_records/remittance_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "widgets/error_dialog.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_states.h"
 #include "widgets/text_field_with_counter.h"
 

@@ -6,9 +6,9 @@
 #include "utils/failure.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/count_badge.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

@@ -11,7 +11,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/text_field_with_counter.h"
 
 #include <QDebug>

@@ -14,8 +14,8 @@
 #include "views/details/detail_parts.h"
 #include "views/workspaces/role_permissions_dialog.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QDebug>
 #include <QFrame>

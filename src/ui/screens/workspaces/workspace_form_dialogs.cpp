@@ -3,8 +3,8 @@
 #include "styling/component_styles.h"
 #include "feedback/snack_bar_extension.h"
 #include "views/workspaces/workspace_look.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/text_field_with_counter.h"
 
 #include <QEasingCurve>

@@ -9,8 +9,8 @@
 #include "utils/detached.h"
 #include "widgets/load_state_view.h"
 #include "widgets/footer_widget.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/page_states.h"
 

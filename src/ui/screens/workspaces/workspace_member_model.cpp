@@ -2,9 +2,9 @@
 
 #include "utils/dates/china_time.h"
 #include "views/workspaces/workspace_look.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -13,7 +13,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

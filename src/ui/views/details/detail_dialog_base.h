@@ -4,7 +4,7 @@
 #include "utils/json_utils.h"
 #include "views/details/detail_read.h"
 #include "views/details/log_detail_sub_dialog.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/overlay_dialog.h"
 
 #include <QCoroTask>

@@ -3,7 +3,7 @@
 #include "styling/component_styles.h"
 #include "utils/text/layout_text.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QDialog>
 #include <QPushButton>

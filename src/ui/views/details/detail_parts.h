@@ -5,8 +5,8 @@
 // look of each operation.
 
 #include "models/audit_log.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 
 #include <QColor>
 #include <QIcon>

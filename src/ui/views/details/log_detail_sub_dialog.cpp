@@ -4,8 +4,8 @@
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"
 #include "views/details/detail_parts.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "styling/component_styles.h"
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/overlay_dialog.h"
 
 #include <exception>

@@ -1,8 +1,8 @@
 #include "views/notifications/member_notification_banner.h"
 
 #include "styling/component_styles.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

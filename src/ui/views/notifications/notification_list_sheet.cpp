@@ -11,8 +11,8 @@
 #include "widgets/dialog_button_row.h"
 #include "widgets/load_failure_bar.h"
 #include "widgets/load_state_view.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>

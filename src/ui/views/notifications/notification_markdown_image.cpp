@@ -4,7 +4,7 @@
 #include "net/flooded_connections.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "views/notifications/system_notification_look.h"
 
 #include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

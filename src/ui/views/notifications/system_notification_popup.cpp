@@ -11,7 +11,7 @@
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/system_notification_look.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QCoroTimer>
 #include <QLabel>

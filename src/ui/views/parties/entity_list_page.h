@@ -9,8 +9,8 @@
 #include "utils/read_all_pages.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 #include "widgets/record_form_save.h"
 #include "widgets/record_search_field.h"
 

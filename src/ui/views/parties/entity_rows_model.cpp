@@ -1,6 +1,6 @@
 #include "views/parties/entity_rows_model.h"
 
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 void EntityRowsModel::setHighlight(HighlightInfo highlight) {
     _highlight = std::move(highlight);

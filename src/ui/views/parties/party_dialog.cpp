@@ -4,7 +4,7 @@
 #include "feedback/dialog_waiter.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/form_boxes.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
 #include "widgets/text_form_field_with_counter.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "utils/json_utils.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"
 

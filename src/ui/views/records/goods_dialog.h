@@ -5,7 +5,7 @@
 #include "models/records/stock_record.h"
 #include "utils/json_utils.h"
 #include "views/records/unit_price_calculator_dialog.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"
 #include "widgets/searchable_dropdown_item.h"

@@ -4,7 +4,7 @@
 #include "models/records/party.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/record_form_save.h"
 

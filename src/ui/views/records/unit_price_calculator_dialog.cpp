@@ -3,8 +3,8 @@
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
 #include "books/goods_entry_rules.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QFrame>

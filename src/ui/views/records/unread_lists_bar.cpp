@@ -3,7 +3,7 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/load_failure_bar.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "widgets/bottom_sheet_placement.h"
 #include "widgets/list_page_parts.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "views/records/list_load_state.h"
 #include "widgets/load_state_view.h"
 #include "widgets/list_page_parts.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_filter_sheet.h"
 #include "widgets/filter_strip.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QColor>
 #include <QDate>

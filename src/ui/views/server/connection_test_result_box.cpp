@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "services/server_health_check.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

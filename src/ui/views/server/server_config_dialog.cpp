@@ -8,7 +8,7 @@
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>

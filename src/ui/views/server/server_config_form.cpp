@@ -9,7 +9,7 @@
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/focus_keeper.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

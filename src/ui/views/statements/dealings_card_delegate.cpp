@@ -1,8 +1,8 @@
 #include "views/statements/dealings_card_delegate.h"
 
 #include "views/statements/dealings_list_model.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
 
 #include <QFontMetrics>
 #include <QIcon>

@@ -5,8 +5,8 @@
 #include "widgets/date_picker_dialog.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/flow_layout.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "widgets/toggle_switch.h"
 
 #include <QButtonGroup>

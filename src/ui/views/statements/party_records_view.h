@@ -8,7 +8,7 @@
 #include "books/party_records.h"
 #include "models/records/product.h"
 #include "views/statements/record_screen_parts.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/summary_strip.h"
 
 #include <QList>

@@ -11,7 +11,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/load_state_view.h"
 #include "widgets/date_range_picker.h"
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 #include "widgets/page_app_bar.h"
 #include "widgets/plain_label.h"
 #include "widgets/summary_strip.h"

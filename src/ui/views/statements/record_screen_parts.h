@@ -7,7 +7,7 @@
 
 #include "utils/dates/day_range.h"
 #include "views/records/list_screen_opener.h"
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/summary_strip.h"
 
 #include <QColor>

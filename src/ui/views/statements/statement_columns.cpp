@@ -1,6 +1,6 @@
 #include "views/statements/statement_columns.h"
 
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QFont>

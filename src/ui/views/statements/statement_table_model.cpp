@@ -1,6 +1,6 @@
 #include "views/statements/statement_table_model.h"
 
-#include "widgets/material_colors.h"
+#include "styling/material_colors.h"
 
 #include <QFont>
 

@@ -4,9 +4,9 @@
 #include "app/page_guard.h"
 #include "models/api_error.h"
 #include "utils/detached.h"
-#include "widgets/delegate_font.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/delegate_font.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QDebug>
 #include <QHeaderView>

@@ -9,8 +9,8 @@
 #include "utils/when_all.h"
 #include "views/workspaces/online_members_dialog.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QDebug>
 #include <QEvent>

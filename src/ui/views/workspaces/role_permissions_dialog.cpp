@@ -3,8 +3,8 @@
 #include "styling/component_styles.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/material_colors.h"
-#include "widgets/material_icons.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

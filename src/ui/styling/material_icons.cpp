@@ -1,4 +1,4 @@
-#include "widgets/material_icons.h"
+#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/material_icon_glyph.h"
+#include "styling/material_icon_glyph.h"
 
 #include <QColor>
 #include <QIcon>

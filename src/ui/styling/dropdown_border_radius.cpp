@@ -1,4 +1,4 @@
-#include "widgets/dropdown_border_radius.h"
+#include "styling/dropdown_border_radius.h"
 
 #include "services/app_style_service.h"
 

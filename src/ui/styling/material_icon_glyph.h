@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/material_icon_names.h"
+#include "styling/material_icon_names.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "widgets/delegate_font.h"
+#include "styling/delegate_font.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>
