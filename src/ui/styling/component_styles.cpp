@@ -1,7 +1,7 @@
 #include "styling/component_styles.h"
 
 #include "services/app_style_service.h"
-#include "widgets/app_bar_icon_button.h"
+#include "styling/app_bar_colours.h"
 #include "styling/dropdown_border_radius.h"
 #include "styling/material_colors.h"
 

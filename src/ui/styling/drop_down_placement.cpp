@@ -1,6 +1,5 @@
 #include "styling/drop_down_placement.h"
 
-#include "widgets/dialog_button_row.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -13,12 +13,15 @@
 class QComboBox;
 class QWidget;
 
+// The property (true) that marks a dialog's row of answers: a drop-down list of the dialog opens
+// where it leaves the row in sight.
+inline constexpr char kDialogActionsProperty[] = "dialogActions";
+
 namespace DropDownPlacement {
 
 // Where a list of `list`'s size goes for a box at `box`, inside `window`, clear of the box's
-// All in one coordinate system.
 // caption `label` (above the box), of the dialog's `actions` (below it) and of its `title` (above
-// it); an empty `label`, `actions` or `title` is not there.
+// it); an empty `label`, `actions` or `title` is not there. All in one coordinate system.
 QRect placeInside(const QRect &list, const QRect &box, const QRect &window, const QRect &label = {},
                   const QRect &actions = {}, const QRect &title = {});
 

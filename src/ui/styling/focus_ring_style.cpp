@@ -1,7 +1,7 @@
 #include "styling/focus_ring_style.h"
 
+#include "styling/app_bar_colours.h"
 #include "styling/component_styles.h"
-#include "widgets/app_bar_icon_button.h"
 
 #include <QAbstractButton>
 #include <QPainter>

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "models/app_theme.h"
+#include "styling/app_bar_colours.h"
 #include "styling/material_icon_glyph.h"
 
-#include <QColor>
-#include <QIcon>
 #include <QString>
 
 class QToolButton;
@@ -13,11 +11,3 @@ class QWidget;
 // An action of a page's title bar: an auto-raised tool button named `name` whose icon (`glyph`)
 // takes the title bar's foreground colour and is drawn again whenever the style changes.
 QToolButton *appBarIconButton(const QString &name, MaterialIcons::Glyph glyph, QWidget *parent);
-
-// `glyph` in the title bar's foreground colour of the current style: every icon of a title bar
-// (white on material's green, the primary colour on the light bars), whatever the page.
-QIcon appBarIcon(MaterialIcons::Glyph glyph, int size = 22);
-// That colour: the bar's foreground, taken darker where it stands out less than 3:1 from the bar.
-QColor appBarIconColour();
-// The same for a given bar.
-QColor appBarIconColour(const AppTheme::AppBar &bar);

@@ -1,6 +1,7 @@
 #include "widgets/dialog_button_row.h"
 
 #include "styling/component_styles.h"
+#include "styling/drop_down_placement.h"
 #include "widgets/overlay_dialog.h"
 #include "widgets/tab_chain.h"
 

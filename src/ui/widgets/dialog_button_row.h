@@ -11,9 +11,6 @@ class QWidget;
 // "确认", "删除", "应用") at the left end and "取消" at the right end, the one order of the
 // application's dialogs. Pickers (a day, a month, a wheel) keep their own "取消" / "确定" pair at
 // the right end, and a dialog with more than two answers lays out its own row.
-// The property (true) that marks a dialog's row of answers: a drop-down list of the dialog opens
-// where it leaves the row in sight.
-inline constexpr char kDialogActionsProperty[] = "dialogActions";
 
 struct DialogButtonRow {
     QWidget *row;

@@ -19,6 +19,7 @@
 #include "database/database_helper.h"
 #include "screens/auth/login_screen.h"
 #include "services/api_service.h"
+#include "styling/drop_down_placement.h"
 #include "widgets/dialog_button_row.h"
 #include "widgets/error_dialog.h"
 #include "widgets/overlay_dialog.h"
