@@ -9,7 +9,7 @@
 #include "dual_mode_workspace.h"
 #include "screens/income/income_screen.h"
 #include "test_support.h"
-#include "widgets/record_search_field.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QApplication>
 #include <QLineEdit>

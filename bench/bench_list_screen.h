@@ -6,7 +6,7 @@
 #include "bench_stall_meter.h"
 #include "resident_memory.h"
 #include "utils/background_work.h"
-#include "widgets/record_search_field.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

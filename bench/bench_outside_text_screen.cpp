@@ -18,7 +18,7 @@
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/help/help_screen.h"
 #include "test_support.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/markdown_view.h"
 
 #include <QApplication>

@@ -39,7 +39,7 @@
 #include "screens/sales/sales_screen.h"
 #include "test_support.h"
 #include "utils/background_work.h"
-#include "widgets/record_search_field.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "look_check_texts.h"
 
 #include "styling/drop_down_placement.h"
-#include "widgets/dialog_button_row.h"
+#include "widgets/dialogs/dialog_button_row.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 #include "look_check.h"
 #include "look_check_parts.h"
 
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include <QAbstractButton>
 #include <algorithm>

@@ -34,7 +34,7 @@
 #include "views/notifications/system_notification_popup.h"
 #include "screens/backup/backup_card_delegate.h"
 #include "backup/auto_backup_service.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/searchable_dropdown_dialog.h"
+#include "widgets/pickers/searchable_dropdown_dialog.h"
 
 #include <QListView>
 #include <QStringList>

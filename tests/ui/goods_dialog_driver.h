@@ -10,11 +10,11 @@
 #include "utils/json_utils.h"
 #include "views/records/goods_dialog.h"
 #include "views/records/unit_price_calculator_dialog.h"
-#include "widgets/date_picker_dialog.h"
-#include "widgets/searchable_dropdown_dialog.h"
-#include "widgets/searchable_dropdown_form_field.h"
-#include "widgets/text_form_field_with_counter.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/pickers/date_picker_dialog.h"
+#include "widgets/pickers/searchable_dropdown_dialog.h"
+#include "widgets/pickers/searchable_dropdown_form_field.h"
+#include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -4,7 +4,7 @@
 
 #include "goods_dialog_driver.h"
 #include "views/records/money_dialog.h"
-#include "widgets/error_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
 
 class MoneyDialogDriver : public FormDialogDriver {
 public:

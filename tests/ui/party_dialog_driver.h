@@ -4,7 +4,7 @@
 // result once it closes; reads and presses its parts as the user does.
 
 #include "views/parties/party_dialog.h"
-#include "widgets/text_form_field_with_counter.h"
+#include "widgets/fields/text_form_field_with_counter.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

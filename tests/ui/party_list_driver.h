@@ -17,8 +17,8 @@
 #include "views/parties/party_card_delegate.h"
 #include "views/parties/party_list_page.h"
 #include "views/parties/positioned_list_view.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/error_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
 
 #include <QLabel>
 #include <QList>

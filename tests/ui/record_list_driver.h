@@ -17,8 +17,8 @@
 #include "screens/record_list/record_card_delegate.h"
 #include "screens/record_list/record_list_model.h"
 #include "scripted_form_saves.h"
-#include "widgets/pull_to_refresh.h"
-#include "widgets/record_search_field.h"
+#include "widgets/lists/pull_to_refresh.h"
+#include "widgets/fields/record_search_field.h"
 #include "widget_events.h"
 
 #include <QApplication>

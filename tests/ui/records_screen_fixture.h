@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "utils/read_all_pages.h"
 #include "views/statements/record_screen_parts.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_filter_sheet.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "scripted_pickers.h"
 #include "utils/json_utils.h"
-#include "widgets/record_form_save.h"
+#include "widgets/fields/record_form_save.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #include "app/navigator.h"
 
 #include "app/page_guard.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QApplication>
 #include <QDialog>

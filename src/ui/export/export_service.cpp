@@ -10,7 +10,7 @@
 #include "models/api_error.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

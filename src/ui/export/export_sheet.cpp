@@ -2,7 +2,7 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
-#include "widgets/bottom_sheet_placement.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "feedback/snack_bar_extension.h"
 #include "repositories/stale_edit.h"
 #include "utils/failure.h"
-#include "widgets/error_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "widgets/busy_button.h"
 
-#include "widgets/focus_keeper.h"
+#include "widgets/fields/focus_keeper.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -3,10 +3,10 @@
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "test_support.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 #include "styling/dropdown_border_radius.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/fields/toggle_switch.h"
 
 #include <QApplication>
 #include <QLabel>

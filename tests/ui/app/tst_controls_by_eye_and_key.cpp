@@ -5,7 +5,7 @@
 #include "styling/drop_down_placement.h"
 #include "styling/keyboard_activation.h"
 #include "services/app_style_service.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/fields/toggle_switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -20,11 +20,11 @@
 #include "screens/auth/login_screen.h"
 #include "services/api_service.h"
 #include "styling/drop_down_placement.h"
-#include "widgets/dialog_button_row.h"
-#include "widgets/error_dialog.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/searchable_dropdown_dialog.h"
-#include "widgets/searchable_dropdown_form_field.h"
+#include "widgets/dialogs/dialog_button_row.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/pickers/searchable_dropdown_dialog.h"
+#include "widgets/pickers/searchable_dropdown_form_field.h"
 
 #include <QComboBox>
 #include <QPointer>

@@ -9,8 +9,8 @@
 #include "services/preferences.h"
 #include "test_support.h"
 
-#include "widgets/overlay_dialog.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QApplication>
 #include <QLabel>

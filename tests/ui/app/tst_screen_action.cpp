@@ -5,7 +5,7 @@
 #include "feedback/snack_bar.h"
 #include "database/database_error.h"
 #include "test_support.h"
-#include "widgets/error_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

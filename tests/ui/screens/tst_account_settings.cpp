@@ -14,10 +14,10 @@
 #include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/settings_page_parts.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/settings_page_parts.h"
+#include "widgets/fields/toggle_switch.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QLineEdit>
 #include <QPropertyAnimation>

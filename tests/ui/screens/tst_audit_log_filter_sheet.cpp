@@ -3,7 +3,7 @@
 #include "screen_dialogs.h"
 #include "screens/audit_log/audit_log_filter_sheet.h"
 #include "scripted_pickers.h"
-#include "widgets/date_range_picker.h"
+#include "widgets/pickers/date_range_picker.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>

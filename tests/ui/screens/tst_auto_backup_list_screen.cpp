@@ -12,10 +12,10 @@
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "stub_routes.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/load_state_view.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

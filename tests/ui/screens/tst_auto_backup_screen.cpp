@@ -12,10 +12,10 @@
 #include "utils/detached.h"
 #include "files/file_write.h"
 #include "widgets/action_row.h"
-#include "widgets/progress_dialog.h"
-#include "widgets/settings_page_parts.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/wheel_picker_dialog.h"
+#include "widgets/dialogs/progress_dialog.h"
+#include "widgets/page_frame/settings_page_parts.h"
+#include "widgets/fields/toggle_switch.h"
+#include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QDir>
 #include <QFile>

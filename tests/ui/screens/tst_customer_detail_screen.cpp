@@ -13,8 +13,8 @@
 #include "test_support.h"
 #include "views/statements/statement_group_model.h"
 #include "views/statements/statement_table_model.h"
-#include "widgets/date_range_picker.h"
-#include "widgets/summary_strip.h"
+#include "widgets/pickers/date_range_picker.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>

@@ -8,7 +8,7 @@
 #include "screens/customers/customer_dialog.h"
 #include "services/app_style_service.h"
 #include "type_text.h"
-#include "widgets/form_boxes.h"
+#include "widgets/fields/form_boxes.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -27,9 +27,9 @@
 #include "views/parties/party_card_delegate.h"
 #include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/error_dialog.h"
-#include "widgets/record_search_field.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QPointer>
 #include <QAbstractItemModelTester>

@@ -18,7 +18,7 @@
 #include "services/api_service.h"
 #include "type_text.h"
 #include "widgets/layout_turns.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

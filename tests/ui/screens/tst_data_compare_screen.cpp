@@ -10,7 +10,7 @@
 #include "services/preferences.h"
 #include "stub_routes.h"
 #include "widgets/busy_button.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "export_fakes.h"
 #include "test_support.h"
 #include "views/statements/statement_columns.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

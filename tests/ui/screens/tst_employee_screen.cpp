@@ -19,7 +19,7 @@
 #include "views/parties/entity_filter_panel.h"
 #include "views/parties/party_card_delegate.h"
 #include "views/parties/positioned_list_view.h"
-#include "widgets/text_form_field_with_counter.h"
+#include "widgets/fields/text_form_field_with_counter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -13,8 +13,8 @@
 #include "screens/reports/stock_report_screen.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "screens/help/help_screen.h"
 #include "screens/help/toc_list_view.h"
 #include "system_notification_fixture.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/markdown_view.h"
 
 #include <QPropertyAnimation>

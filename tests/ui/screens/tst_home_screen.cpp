@@ -11,7 +11,7 @@
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/count_badge.h"
-#include "widgets/custom_bottom_navigation.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
 
 #include <QStackedWidget>
 #include <QtTest>

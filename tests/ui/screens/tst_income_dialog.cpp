@@ -7,7 +7,7 @@
 #include "screens/income/income_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
-#include "widgets/error_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
 
 #include <QtTest>
 

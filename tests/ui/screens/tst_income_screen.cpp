@@ -6,7 +6,7 @@
 #include "record_list_driver.h"
 #include "screens/income/income_screen.h"
 #include "test_support.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"
 
 #include <QApplication>

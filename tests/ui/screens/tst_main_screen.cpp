@@ -22,8 +22,8 @@
 #include "views/notifications/member_notification_banner.h"
 #include "views/notifications/system_notification_popup.h"
 #include "widgets/count_badge.h"
-#include "widgets/custom_bottom_navigation.h"
-#include "widgets/notification_icon.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
+#include "widgets/page_frame/notification_icon.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QAbstractScrollArea>

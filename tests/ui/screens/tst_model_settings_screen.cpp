@@ -9,7 +9,7 @@
 #include "services/secret_store.h"
 #include "signed_in_server.h"
 #include "type_text.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

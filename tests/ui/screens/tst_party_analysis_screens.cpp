@@ -13,10 +13,10 @@
 #include "screens/reports/sales_income_analysis_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/action_row.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QDialog>
 #include <QListView>

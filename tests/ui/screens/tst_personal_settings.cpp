@@ -13,9 +13,9 @@
 #include "services/user_status_service.h"
 #include "files/file_write.h"
 #include "system_notification_fixture.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/fields/toggle_switch.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -14,7 +14,7 @@
 #include "store_as_left.h"
 #include "test_support.h"
 #include "database/database_error.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

@@ -14,8 +14,8 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/parties/product_card_delegate.h"
 #include "views/parties/product_list_model.h"
-#include "widgets/text_form_field_with_counter.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -21,11 +21,11 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/parties/product_card_delegate.h"
 #include "views/parties/product_list_model.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/error_dialog.h"
-#include "widgets/text_form_field_with_counter.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -25,9 +25,9 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/parties/product_card_delegate.h"
 #include "views/parties/product_list_model.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
-#include "widgets/record_search_field.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>

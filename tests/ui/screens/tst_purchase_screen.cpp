@@ -8,7 +8,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "test_support.h"
 #include "widget_events.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"
 
 #include <QApplication>

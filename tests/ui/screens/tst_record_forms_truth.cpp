@@ -25,9 +25,9 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/records/money_dialog.h"
 #include "views/records/unread_lists_bar.h"
-#include "widgets/error_dialog.h"
-#include "widgets/form_boxes.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/fields/form_boxes.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

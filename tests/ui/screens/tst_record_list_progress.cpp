@@ -12,8 +12,8 @@
 #include "screens/sales/sales_screen.h"
 #include "utils/read_all_pages.h"
 
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QCoroSignal>
 

@@ -13,7 +13,7 @@
 #include "screens/reports/report_table_screen.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "widgets/filter_strip.h"
+#include "widgets/lists/filter_strip.h"
 
 #include <QListView>
 #include <QTemporaryDir>

@@ -11,8 +11,8 @@
 #include "scripted_pickers.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -13,7 +13,7 @@
 #include "test_support.h"
 #include "views/statements/statement_group_model.h"
 #include "views/statements/statement_table_model.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

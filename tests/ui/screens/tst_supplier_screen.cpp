@@ -24,8 +24,8 @@
 #include "views/parties/party_card_delegate.h"
 #include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/error_dialog.h"
-#include "widgets/text_form_field_with_counter.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/fields/text_form_field_with_counter.h"
 
 #include <QLabel>
 #include <QLineEdit>

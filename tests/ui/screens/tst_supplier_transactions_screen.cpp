@@ -9,7 +9,7 @@
 #include "store_as_left.h"
 #include "test_support.h"
 #include "views/statements/dealings_list_model.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

@@ -10,8 +10,8 @@
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/notifications/system_notification_popup.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QApplication>
 #include <QAbstractItemModelTester>

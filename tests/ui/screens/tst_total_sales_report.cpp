@@ -12,8 +12,8 @@
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "views/reports/report_filter_sheet.h"
-#include "widgets/filter_strip.h"
-#include "widgets/wheel_picker_dialog.h"
+#include "widgets/lists/filter_strip.h"
+#include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QListView>
 #include <QTemporaryDir>

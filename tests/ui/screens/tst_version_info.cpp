@@ -10,7 +10,7 @@
 #include "url_catcher.h"
 #include "widget_events.h"
 #include "widgets/action_row.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/markdown_view.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "save_outcomes.h"
 #include "database/database_error.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
-#include "widgets/text_field_with_counter.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/fields/text_field_with_counter.h"
 #include "workspace_screen_fixture.h"
 
 #include <QLabel>

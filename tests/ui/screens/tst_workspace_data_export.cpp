@@ -8,7 +8,7 @@
 #include "export_fakes.h"
 #include "screens/workspace_data_management/workspace_data_export.h"
 #include "services/preferences.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include "constants/app_version.h"
 

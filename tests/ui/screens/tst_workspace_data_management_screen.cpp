@@ -15,10 +15,10 @@
 #include "signed_in_server.h"
 #include "stub_routes.h"
 #include "widgets/action_row.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/dialogs/progress_dialog.h"
 
-#include "widgets/choice_dialog.h"
+#include "widgets/dialogs/choice_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,8 +11,8 @@
 #include "screens/workspaces/workspace_overview_charts.h"
 #include "save_outcomes.h"
 #include "services/preferences.h"
-#include "widgets/load_state_view.h"
-#include "widgets/text_field_with_counter.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/fields/text_field_with_counter.h"
 #include "workspace_screen_fixture.h"
 
 #include <QChart>

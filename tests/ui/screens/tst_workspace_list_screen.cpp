@@ -4,7 +4,7 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_list_screen.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 #include "workspace_screen_fixture.h"
 
 #include <QLabel>

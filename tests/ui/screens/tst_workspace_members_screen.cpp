@@ -5,7 +5,7 @@
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "save_outcomes.h"
-#include "widgets/form_dialog.h"
+#include "widgets/dialogs/form_dialog.h"
 #include "workspace_screen_fixture.h"
 
 #include <QComboBox>

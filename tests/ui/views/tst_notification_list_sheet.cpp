@@ -7,9 +7,9 @@
 #include "signed_in_server.h"
 #include "views/notifications/notification_list_model.h"
 #include "views/notifications/notification_list_sheet.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_colors.h"
-#include "widgets/notification_icon.h"
+#include "widgets/page_frame/notification_icon.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "views/details/log_detail_sub_dialog.h"
 #include "views/details/name_lookup_dialog.h"
 #include "views/details/record_detail_dialog.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QScrollArea>
 #include <QToolButton>

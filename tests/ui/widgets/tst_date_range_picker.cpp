@@ -2,7 +2,7 @@
 // that stays off for a reversed range, and what confirming, cancelling or a press outside give.
 #include "goods_dialog_driver.h"
 #include "test_support.h"
-#include "widgets/date_range_picker.h"
+#include "widgets/pickers/date_range_picker.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

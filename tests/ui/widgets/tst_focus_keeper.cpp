@@ -1,6 +1,6 @@
 // Controls that go off while work runs and come back: the keyboard focus returns to where the
 // user had it, unless the user moved it meanwhile.
-#include "widgets/focus_keeper.h"
+#include "widgets/fields/focus_keeper.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

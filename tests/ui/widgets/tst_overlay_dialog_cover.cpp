@@ -3,7 +3,7 @@
 #include "app/page_guard.h"
 #include "stub_routes.h"
 #include "test_support.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,9 +2,9 @@
 // "取消" at the right end, no default button (Enter answers nothing), "取消" focused at the start,
 // and the focus shown as a ring, not a fill.
 #include "feedback/dialog_waiter.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/form_dialog.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/form_dialog.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -2,9 +2,9 @@
 #include "type_text.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
-#include "widgets/searchable_dropdown_dialog.h"
-#include "widgets/searchable_dropdown_form_field.h"
-#include "widgets/searchable_dropdown_model.h"
+#include "widgets/pickers/searchable_dropdown_dialog.h"
+#include "widgets/pickers/searchable_dropdown_form_field.h"
+#include "widgets/pickers/searchable_dropdown_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

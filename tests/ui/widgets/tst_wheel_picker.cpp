@@ -1,6 +1,6 @@
 // The wheel picker opens turned to the chosen text: that row sits in the middle band and is the
 // highlighted one, at every place in the list, also after the dialog was laid out and shown.
-#include "widgets/wheel_picker_dialog.h"
+#include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QListView>
 #include <QtTest>

@@ -5,7 +5,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 #include "utils/detached.h"
 #include "views/details/detail_parts.h"
-#include "widgets/bottom_sheet_placement.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
 

@@ -3,7 +3,7 @@
 #include "models/audit_log.h"
 #include "utils/json_utils.h"
 #include "views/records/list_screen_opener.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QDate>
 #include <QStringList>

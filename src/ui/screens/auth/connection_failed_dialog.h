@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 // "服务器连接失败": shown by the sign-in screen when no server address answered. A tap outside
 // it closes it, as does "知道了".

@@ -19,9 +19,9 @@
 #include "services/user_status_service.h"
 #include "views/server/server_config_dialog.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/footer_widget.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_icons.h"
-#include "widgets/password_visibility_toggle.h"
+#include "widgets/fields/password_visibility_toggle.h"
 #include "widgets/tab_chain.h"
 
 #include <QAction>

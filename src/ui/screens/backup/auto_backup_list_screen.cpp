@@ -1,5 +1,5 @@
 #include "screens/backup/auto_backup_list_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
@@ -18,17 +18,17 @@
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/card_list_keyboard.h"
-#include "widgets/load_state_view.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/footer_widget.h"
+#include "widgets/lists/card_list_keyboard.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/page_states.h"
-#include "widgets/progress_dialog.h"
-#include "widgets/pull_to_refresh.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/page_states.h"
+#include "widgets/dialogs/progress_dialog.h"
+#include "widgets/lists/pull_to_refresh.h"
 
 #include <QDebug>
 #include <QFileInfo>

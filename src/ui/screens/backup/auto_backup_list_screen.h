@@ -3,7 +3,7 @@
 #include "backup/auto_backup_service.h"
 #include "utils/json_utils.h"
 #include "utils/load_generation.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include <QWidget>
 

@@ -13,11 +13,11 @@
 #include "widgets/action_row.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_states.h"
-#include "widgets/progress_dialog.h"
-#include "widgets/settings_page_parts.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/wheel_picker_dialog.h"
+#include "widgets/lists/page_states.h"
+#include "widgets/dialogs/progress_dialog.h"
+#include "widgets/page_frame/settings_page_parts.h"
+#include "widgets/fields/toggle_switch.h"
+#include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

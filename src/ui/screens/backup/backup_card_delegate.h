@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/card_buttons_delegate.h"
+#include "widgets/lists/card_buttons_delegate.h"
 
 // Paints the rows of a BackupListModel: a group's header (its name in bold at the left, "共 n
 // 个备份" small and grey at the right) and a card per backup: the relative time in bold with

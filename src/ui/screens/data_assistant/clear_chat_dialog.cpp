@@ -1,7 +1,7 @@
 #include "screens/data_assistant/clear_chat_dialog.h"
 
 #include "styling/component_styles.h"
-#include "widgets/dialog_button_row.h"
+#include "widgets/dialogs/dialog_button_row.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 // Asks before the data assistant's conversation is cleared: title "确认清空", the warning
 // centred, "确认" in red at the left end (accepts) and "取消" at the right end (rejects). A press

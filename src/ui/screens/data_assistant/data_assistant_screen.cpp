@@ -1,5 +1,5 @@
 #include "screens/data_assistant/data_assistant_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
@@ -12,12 +12,12 @@
 #include "screens/data_assistant/long_press.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -18,11 +18,11 @@
 #include "widgets/busy_spinner.h"
 #include "styling/dropdown_border_radius.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QAction>
 #include <QCheckBox>

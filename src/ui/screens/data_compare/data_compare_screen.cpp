@@ -17,12 +17,12 @@
 #include "utils/when_all.h"
 #include "widgets/busy_button.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compare/comparison_report.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 class QLabel;
 class QVBoxLayout;

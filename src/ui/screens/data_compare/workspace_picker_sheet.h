@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/workspace.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "screens/data_management/import_confirm_dialog.h"
 
 #include "styling/component_styles.h"
-#include "widgets/dialog_button_row.h"
+#include "widgets/dialogs/dialog_button_row.h"
 
 #include "screens/audit_log/log_detail_tables.h"
 #include "widgets/edge_scroll_area.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/workspace_import_file.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 class QPushButton;
 

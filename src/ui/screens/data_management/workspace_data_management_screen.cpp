@@ -23,13 +23,13 @@
 #include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -12,8 +12,8 @@
 #include "views/statements/statement_columns.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/record_table_model.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/record_table_model.h"
+#include "widgets/lists/summary_strip.h"
 #include "utils/dates/record_day.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "screens/notifications/system_notification_screen.h"
 #include "notifications/system_notification_service.h"
 #include "widgets/action_row.h"
-#include "widgets/brand_banner.h"
+#include "widgets/page_frame/brand_banner.h"
 #include "widgets/count_badge.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"

@@ -7,7 +7,7 @@
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
-#include "widgets/custom_bottom_navigation.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
 #include "styling/material_icons.h"
 
 #include <QStackedWidget>

@@ -5,7 +5,7 @@
 #include "utils/read_typed_number.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

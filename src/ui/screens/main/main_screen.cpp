@@ -1,4 +1,4 @@
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 #include "screens/main/main_screen.h"
 
 #include "styling/component_styles.h"
@@ -23,11 +23,11 @@
 #include "views/notifications/member_notification_banner.h"
 #include "views/notifications/notification_list_sheet.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/custom_bottom_navigation.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
 #include "widgets/edge_scroll_area.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/notification_icon.h"
+#include "widgets/page_frame/notification_icon.h"
 #include "widgets/plain_tool_tip.h"
 
 #include <QFrame>

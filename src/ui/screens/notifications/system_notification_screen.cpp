@@ -1,5 +1,5 @@
 #include "screens/notifications/system_notification_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 #include "models/api_response.h"
@@ -19,11 +19,11 @@
 #include "views/notifications/system_notification_look.h"
 #include "views/notifications/system_notification_popup.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
 
 #include <QDebug>

@@ -1,5 +1,5 @@
 #include "screens/personal_center/account_settings_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
@@ -18,14 +18,14 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/progress_dialog.h"
-#include "widgets/settings_page_parts.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/dialogs/progress_dialog.h"
+#include "widgets/page_frame/settings_page_parts.h"
+#include "widgets/fields/toggle_switch.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "utils/detached.h"
 #include "screens/personal_center/online_device_delegate.h"
 #include "styling/material_icons.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

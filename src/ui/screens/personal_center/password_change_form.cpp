@@ -8,9 +8,9 @@
 #include "rules/password_rules.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/password_visibility_toggle.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/fields/password_visibility_toggle.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QLabel>
 #include <QLineEdit>

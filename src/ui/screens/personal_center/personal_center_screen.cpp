@@ -15,8 +15,8 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/action_row.h"
-#include "widgets/brand_banner.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/page_frame/brand_banner.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_icons.h"
 
 #include <QGridLayout>

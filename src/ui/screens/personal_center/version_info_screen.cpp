@@ -11,11 +11,11 @@
 #include "utils/detached.h"
 #include "widgets/action_row.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/choice_dialog.h"
-#include "widgets/footer_widget.h"
+#include "widgets/dialogs/choice_dialog.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/markdown_view.h"
 #include "styling/material_icons.h"
-#include "widgets/settings_page_parts.h"
+#include "widgets/page_frame/settings_page_parts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 #include "screens/products/product_detail_screen.h"
 
 #include "feedback/dialog_waiter.h"
@@ -19,13 +19,13 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/statements/statement_columns.h"
-#include "widgets/load_state_view.h"
-#include "widgets/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/record_table_model.h"
-#include "widgets/summary_strip.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/record_table_model.h"
+#include "widgets/lists/summary_strip.h"
 #include "utils/dates/record_day.h"
 
 #include <QFont>

@@ -3,8 +3,8 @@
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "utils/json_utils.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/record_form_save.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/fields/record_form_save.h"
 
 #include <QCoroTask>
 

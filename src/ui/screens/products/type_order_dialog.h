@@ -5,7 +5,7 @@
 // screen until "确定".
 
 #include "books/product_records.h"
-#include "widgets/form_dialog.h"
+#include "widgets/dialogs/form_dialog.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/card_buttons_delegate.h"
+#include "widgets/lists/card_buttons_delegate.h"
 
 // Paints one record card per row of a RecordListModel (through any proxy): a white card with
 // rounded corners (radius 10) and a soft edge, tinted by the row's background; the title in

@@ -1,7 +1,7 @@
 #include "screens/record_list/record_filter_sheet.h"
 
 #include "styling/component_styles.h"
-#include "widgets/bottom_sheet_placement.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
 #include "styling/dropdown_border_radius.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "utils/dates/day_range.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QColor>
 #include <QList>

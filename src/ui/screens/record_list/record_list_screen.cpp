@@ -1,5 +1,5 @@
 #include "screens/record_list/record_list_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "repositories/stale_edit.h"
 
@@ -14,16 +14,16 @@
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
-#include "widgets/card_list_keyboard.h"
-#include "widgets/footer_widget.h"
-#include "widgets/list_page_parts.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/card_list_keyboard.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/list_page_parts.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/pull_to_refresh.h"
-#include "widgets/record_search_field.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/pull_to_refresh.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QEvent>
 #include <QFrame>

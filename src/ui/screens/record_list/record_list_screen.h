@@ -9,7 +9,7 @@
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
 #include "styling/material_icon_glyph.h"
-#include "widgets/record_form_save.h"
+#include "widgets/fields/record_form_save.h"
 
 #include <QWidget>
 

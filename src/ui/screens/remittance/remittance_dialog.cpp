@@ -3,7 +3,7 @@
 #include "utils/money_utils.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/validated_line_field.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -4,7 +4,7 @@
 // a month picked on a grid of 36 months (monthly page); days and months with records carry a
 // green outline. "跳转" with nothing picked asks for a pick and stays open.
 
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCalendarWidget>
 #include <QDate>

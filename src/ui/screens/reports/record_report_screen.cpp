@@ -14,7 +14,7 @@
 #include "utils/dates/record_day.h"
 #include "utils/when_all.h"
 #include "styling/material_icons.h"
-#include "widgets/report_card_painter.h"
+#include "widgets/lists/report_card_painter.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #include "screens/reports/report_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -8,14 +8,14 @@
 #include "services/preferences.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/filter_strip.h"
-#include "widgets/footer_widget.h"
-#include "widgets/list_page_parts.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/filter_strip.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/list_page_parts.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/pull_to_refresh.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/pull_to_refresh.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,13 +1,13 @@
 #include "screens/reports/report_table_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "export/export_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
-#include "widgets/footer_widget.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -11,15 +11,15 @@
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/reports/report_page_parts.h"
-#include "widgets/footer_widget.h"
-#include "widgets/list_page_parts.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/list_page_parts.h"
 #include "views/records/list_load_state.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/pull_to_refresh.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/pull_to_refresh.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -14,7 +14,7 @@
 #include "utils/when_all.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/report_card_painter.h"
+#include "widgets/lists/report_card_painter.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -8,9 +8,9 @@
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/footer_widget.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,10 +8,10 @@
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_icons.h"
-#include "widgets/settings_page_parts.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/page_frame/settings_page_parts.h"
+#include "widgets/fields/toggle_switch.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

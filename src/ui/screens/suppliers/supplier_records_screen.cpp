@@ -10,8 +10,8 @@
 #include "views/statements/party_records_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/record_table_model.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/record_table_model.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QLabel>
 

@@ -18,14 +18,14 @@
 #include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/workspaces/workspace_look.h"
-#include "widgets/brand_banner.h"
-#include "widgets/error_dialog.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/page_frame/brand_banner.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_states.h"
-#include "widgets/text_field_with_counter.h"
+#include "widgets/lists/page_states.h"
+#include "widgets/fields/text_field_with_counter.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "services/preferences.h"
 #include "utils/background_work.h"
 #include "utils/failure.h"
-#include "widgets/progress_dialog.h"
+#include "widgets/dialogs/progress_dialog.h"
 
 #include <QPointer>
 

@@ -12,7 +12,7 @@
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "styling/material_colors.h"
-#include "widgets/text_field_with_counter.h"
+#include "widgets/fields/text_field_with_counter.h"
 
 #include <QDebug>
 

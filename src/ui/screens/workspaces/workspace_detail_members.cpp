@@ -13,7 +13,7 @@
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "views/workspaces/role_permissions_dialog.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
 

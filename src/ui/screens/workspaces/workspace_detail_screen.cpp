@@ -1,5 +1,5 @@
 #include "screens/workspaces/workspace_detail_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 
@@ -18,13 +18,13 @@
 #include "views/details/detail_parts.h"
 #include "views/workspaces/workspace_look.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_state_view.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/page_states.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/page_states.h"
 
 #include <QDebug>
 #include <QFrame>

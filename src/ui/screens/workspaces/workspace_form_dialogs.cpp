@@ -5,7 +5,7 @@
 #include "views/workspaces/workspace_look.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/text_field_with_counter.h"
+#include "widgets/fields/text_field_with_counter.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

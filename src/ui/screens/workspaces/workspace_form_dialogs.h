@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/form_dialog.h"
+#include "widgets/dialogs/form_dialog.h"
 
 #include <QString>
 #include <QWidget>

@@ -7,12 +7,12 @@
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "services/api_service.h"
 #include "utils/detached.h"
-#include "widgets/load_state_view.h"
-#include "widgets/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/page_states.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/page_states.h"
 
 #include <QLabel>
 #include <QListView>

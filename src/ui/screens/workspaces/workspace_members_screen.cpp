@@ -1,5 +1,5 @@
 #include "screens/workspaces/workspace_members_screen.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
@@ -11,16 +11,16 @@
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/workspaces/role_permissions_dialog.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/dropdown_border_radius.h"
-#include "widgets/error_dialog.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/form_dialog.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/dialogs/form_dialog.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/page_states.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/page_states.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -11,8 +11,8 @@
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_icons.h"
 
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 #include "views/details/detail_read.h"
 #include "views/details/log_detail_sub_dialog.h"
 #include "styling/material_colors.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCoroTask>
 

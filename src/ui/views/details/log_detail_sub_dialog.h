@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/audit_log.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 class QScrollArea;
 class QVBoxLayout;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "styling/material_colors.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <exception>
 #include <optional>

@@ -8,9 +8,9 @@
 #include "utils/failure.h"
 #include "views/notifications/notification_list_model.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/dialog_button_row.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/dialogs/dialog_button_row.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
 

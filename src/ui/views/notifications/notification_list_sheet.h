@@ -2,7 +2,7 @@
 
 #include "notifications/notification_service.h"
 #include "utils/load_generation.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notifications/system_notification.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QList>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "feedback/dialog_waiter.h"
 #include "feedback/snack_bar_extension.h"
 #include "books/record_search.h"
-#include "widgets/bottom_sheet_placement.h"
-#include "widgets/dialog_button_row.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
+#include "widgets/dialogs/dialog_button_row.h"
 #include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #include "views/parties/entity_list_page.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 #include "app/page_guard.h"
@@ -12,15 +12,15 @@
 #include "views/parties/entity_filter_panel.h"
 #include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/card_buttons_delegate.h"
-#include "widgets/card_list_keyboard.h"
-#include "widgets/focus_keeper.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/card_buttons_delegate.h"
+#include "widgets/lists/card_list_keyboard.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/pull_to_refresh.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/pull_to_refresh.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>

@@ -11,8 +11,8 @@
 #include "views/records/list_screen_opener.h"
 #include "styling/material_colors.h"
 #include "styling/material_icon_glyph.h"
-#include "widgets/record_form_save.h"
-#include "widgets/record_search_field.h"
+#include "widgets/fields/record_form_save.h"
+#include "widgets/fields/record_search_field.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/card_buttons_delegate.h"
+#include "widgets/lists/card_buttons_delegate.h"
 #include "styling/material_colors.h"
 
 // Paints one card of a customer, supplier or employee list (PartyListModel): the letter heading

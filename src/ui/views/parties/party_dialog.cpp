@@ -2,11 +2,11 @@
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
-#include "widgets/dialog_button_row.h"
-#include "widgets/form_boxes.h"
+#include "widgets/dialogs/dialog_button_row.h"
+#include "widgets/fields/form_boxes.h"
 #include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
-#include "widgets/text_form_field_with_counter.h"
+#include "widgets/fields/text_form_field_with_counter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

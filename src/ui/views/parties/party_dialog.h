@@ -3,8 +3,8 @@
 #include "utils/json_utils.h"
 #include "styling/material_colors.h"
 #include "styling/material_icon_glyph.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/record_form_save.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/fields/record_form_save.h"
 
 #include <QCoroTask>
 #include <QIcon>

@@ -10,7 +10,7 @@
 #include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/parties/party_card_delegate.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
 
 #include <QCoroFuture>
 

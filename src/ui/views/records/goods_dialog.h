@@ -6,9 +6,9 @@
 #include "utils/json_utils.h"
 #include "views/records/unit_price_calculator_dialog.h"
 #include "styling/material_colors.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/record_form_save.h"
-#include "widgets/searchable_dropdown_item.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/fields/record_form_save.h"
+#include "widgets/pickers/searchable_dropdown_item.h"
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "views/records/list_load_state.h"
 
 #include "books/entity_list_core.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/load_state_view.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QStackedWidget>
 

@@ -1,10 +1,10 @@
 #include "views/records/list_screen_opener.h"
 
 #include "views/details/record_detail_dialog.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/date_range_picker.h"
-#include "widgets/error_dialog.h"
-#include "widgets/wheel_picker_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/pickers/date_range_picker.h"
+#include "widgets/dialogs/error_dialog.h"
+#include "widgets/pickers/wheel_picker_dialog.h"
 
 namespace {
 

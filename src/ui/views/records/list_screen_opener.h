@@ -3,7 +3,7 @@
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/details/detail_read.h"
-#include "widgets/confirm_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "styling/material_colors.h"
 
 #include <QColor>

@@ -5,8 +5,8 @@
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "styling/material_icon_glyph.h"
-#include "widgets/overlay_dialog.h"
-#include "widgets/record_form_save.h"
+#include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/fields/record_form_save.h"
 
 #include <QColor>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "styling/material_colors.h"
 
 #include <QLabel>

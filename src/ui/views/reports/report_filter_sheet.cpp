@@ -1,7 +1,7 @@
 #include "views/reports/report_filter_sheet.h"
 
-#include "widgets/bottom_sheet_placement.h"
-#include "widgets/list_page_parts.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
+#include "widgets/lists/list_page_parts.h"
 #include "styling/material_icons.h"
 
 #include <QFrame>

@@ -7,7 +7,7 @@
 
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_filter_sheet.h"
-#include "widgets/filter_strip.h"
+#include "widgets/lists/filter_strip.h"
 #include "styling/material_colors.h"
 
 #include <QColor>

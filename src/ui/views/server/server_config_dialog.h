@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/server/server_config_form.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCoroTask>
 

@@ -8,7 +8,7 @@
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
-#include "widgets/focus_keeper.h"
+#include "widgets/fields/focus_keeper.h"
 #include "styling/material_icons.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/validated_line_field.h"
+#include "widgets/fields/validated_line_field.h"
 
 // One server-address input with its error line below. It validates only when asked
 // (`validate`), never while the user types.

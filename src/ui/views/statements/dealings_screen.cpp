@@ -2,16 +2,16 @@
 
 #include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "widgets/load_failure_bar.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "views/statements/dealings_card_delegate.h"
 #include "views/statements/dealings_list_model.h"
 #include "views/statements/record_screen_parts.h"
-#include "widgets/load_state_view.h"
-#include "widgets/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/page_states.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/page_states.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

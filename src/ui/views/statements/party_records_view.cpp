@@ -1,5 +1,5 @@
 #include "views/statements/party_records_view.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "books/statements/statement_rows.h"
 #include "services/app_style_service.h"
@@ -7,11 +7,11 @@
 #include "utils/money_utils.h"
 #include "views/statements/statement_columns.h"
 #include "styling/dropdown_border_radius.h"
-#include "widgets/footer_widget.h"
-#include "widgets/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
-#include "widgets/record_table_model.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/lists/record_table_model.h"
 #include "utils/dates/record_day.h"
 
 #include <QComboBox>

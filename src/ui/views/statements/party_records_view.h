@@ -9,7 +9,7 @@
 #include "models/records/product.h"
 #include "views/statements/record_screen_parts.h"
 #include "styling/material_colors.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QList>
 #include <QVariant>

@@ -8,7 +8,7 @@
 #include "utils/dates/day_range.h"
 #include "views/records/list_screen_opener.h"
 #include "styling/material_colors.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QColor>
 #include <QFrame>

@@ -6,7 +6,7 @@
 
 #include "books/statements/statement_rows.h"
 #include "utils/json_utils.h"
-#include "widgets/summary_chip.h"
+#include "widgets/lists/summary_chip.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "views/statements/statement_screen.h"
-#include "widgets/load_failure_bar.h"
-#include "widgets/app_bar_icon_button.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
 #include "export/export_service.h"
@@ -8,14 +8,14 @@
 #include "views/statements/statement_delegate.h"
 #include "views/statements/statement_group_model.h"
 #include "views/statements/statement_table_model.h"
-#include "widgets/load_state_view.h"
-#include "widgets/footer_widget.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_app_bar.h"
+#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
-#include "widgets/summary_strip.h"
-#include "widgets/spread_columns.h"
+#include "widgets/lists/summary_strip.h"
+#include "widgets/lists/spread_columns.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -16,7 +16,7 @@
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
 #include "views/statements/record_screen_parts.h"
-#include "widgets/summary_strip.h"
+#include "widgets/lists/summary_strip.h"
 
 #include <QColor>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "utils/load_generation.h"
 #include "views/workspaces/workspace_look.h"
 #include "net/periodic_request.h"
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QList>
 #include <QStyledItemDelegate>

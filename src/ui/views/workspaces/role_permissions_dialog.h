@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/overlay_dialog.h"
+#include "widgets/dialogs/overlay_dialog.h"
 
 #include <QList>
 #include <QString>
