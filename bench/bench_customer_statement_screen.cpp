@@ -10,7 +10,7 @@
 
 #include "bench_stall_meter.h"
 #include "bench_statement_workspace.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "screens/customers/customer_detail_screen.h"
 
 #include <QApplication>

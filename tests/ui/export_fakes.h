@@ -3,8 +3,8 @@
 // Stand-ins for the platform's save dialog and share service, for tests of the exports.
 
 #include "export/export_text.h"
-#include "export/save_file_dialog.h"
-#include "export/share_service.h"
+#include "exporting/save_file_dialog.h"
+#include "exporting/share_service.h"
 #include "models/api_error.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 // A stand-in for the platform's open-file dialog: it answers with the files it was given, in
 // turn, and then as if cancelled. Installed in place of the desktop's dialog while it lives.
 
-#include "export/open_file_dialog.h"
+#include "exporting/open_file_dialog.h"
 
 #include <QList>
 

@@ -5,7 +5,7 @@
 // what the screen shows (figures, amounts, headings, the exported file).
 
 #include "feedback/snack_bar.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
 #include "views/statements/statement_screen.h"

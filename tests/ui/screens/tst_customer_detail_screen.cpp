@@ -5,7 +5,7 @@
 
 #include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "statement_fixture.h"

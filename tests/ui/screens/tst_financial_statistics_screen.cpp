@@ -4,7 +4,7 @@
 // closed mid-load and ten thousand days.
 
 #include "database_test_support.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "record_list_driver.h"
 #include "screens/reports/date_jump_dialog.h"

@@ -5,7 +5,7 @@
 
 #include "database_test_support.h"
 #include "current_record.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "record_list_driver.h"
 #include "repositories/parties/customer_repository.h"

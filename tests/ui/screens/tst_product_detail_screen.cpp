@@ -5,7 +5,7 @@
 // as a model, the summary strip and the export.
 
 #include "feedback/snack_bar.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "records_screen_fixture.h"
 #include "screens/products/product_detail_screen.h"

@@ -2,7 +2,7 @@
 // summary bands, the empty state, the CSV texts byte for byte with their base names, the
 // export action through the export service, and a table of 10,000 records.
 
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "screens/reports/report_table_screen.h"
 #include "services/preferences.h"

@@ -4,7 +4,7 @@
 #include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
 #include "signed_in_server.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "screens/workspace_data_management/workspace_data_export.h"
 #include "services/preferences.h"

@@ -5,7 +5,7 @@
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
 #include "database_test_support.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "fake_open_file_dialog.h"
 #include "screens/data_compare/data_compare_screen.h"

@@ -7,7 +7,7 @@
 #include "feedback/snack_bar_extension.h"
 #include "compare/comparison_sources.h"
 #include "compare/workspace_diff.h"
-#include "export/open_file_dialog.h"
+#include "exporting/open_file_dialog.h"
 #include "repositories/workspace_repository.h"
 #include "screens/data_compare/compare_report_view.h"
 #include "screens/data_compare/workspace_picker_sheet.h"

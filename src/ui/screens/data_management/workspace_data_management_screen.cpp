@@ -10,7 +10,7 @@
 #include "backup/workspace_import_file.h"
 #include "backup/workspace_overwrite_service.h"
 #include "compare/comparison_selection.h"
-#include "export/open_file_dialog.h"
+#include "exporting/open_file_dialog.h"
 #include "repositories/workspace_repository.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/import_confirm_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/open_file_dialog.h"
+#include "exporting/open_file_dialog.h"
 #include "models/workspace.h"
 #include "models/workspace_key.h"
 #include "utils/json_utils.h"

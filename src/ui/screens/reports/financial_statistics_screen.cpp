@@ -2,7 +2,7 @@
 
 #include "feedback/screen_load.h"
 #include "feedback/snack_bar_extension.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/return_repository.h"

@@ -3,7 +3,7 @@
 #include "app/page_guard.h"
 #include "feedback/screen_load.h"
 #include "feedback/snack_bar_extension.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "utils/money_utils.h"

@@ -1,7 +1,7 @@
 #include "screens/reports/report_table_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "services/auth_service.h"
 #include "utils/detached.h"
 #include "widgets/page_frame/footer_widget.h"

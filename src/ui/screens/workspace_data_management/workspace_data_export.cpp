@@ -3,7 +3,7 @@
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
 #include "backup/workspace_data_file.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"

@@ -1,7 +1,7 @@
 #include "views/statements/party_records_flow.h"
 
 #include "app/page_guard.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 
 PartyRecordsFlow::PartyRecordsFlow(QWidget *page, Fields fields, QColor accent, Clock clock,
                                    DateRangeOpener openDateRange, Hooks hooks)

@@ -3,7 +3,7 @@
 #include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
-#include "export/export_service.h"
+#include "exporting/export_service.h"
 #include "services/app_style_service.h"
 #include "views/statements/statement_delegate.h"
 #include "views/statements/statement_group_model.h"

@@ -1,6 +1,6 @@
-#include "export/desktop_save_file_dialog.h"
+#include "exporting/desktop_save_file_dialog.h"
 
-#include "export/file_dialog_run.h"
+#include "exporting/file_dialog_run.h"
 
 #include <QDir>
 #include <QFileDialog>

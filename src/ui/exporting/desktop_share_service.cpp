@@ -1,4 +1,4 @@
-#include "export/desktop_share_service.h"
+#include "exporting/desktop_share_service.h"
 
 #include "models/api_error.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "export/chinese_font_loader.h"
-#include "export/export_action.h"
+#include "exporting/export_action.h"
 #include "export/export_text.h"
-#include "export/save_file_dialog.h"
-#include "export/share_service.h"
+#include "exporting/save_file_dialog.h"
+#include "exporting/share_service.h"
 #include "utils/json_utils.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
-#include "export/desktop_open_file_dialog.h"
+#include "exporting/desktop_open_file_dialog.h"
 
-#include "export/file_dialog_run.h"
+#include "exporting/file_dialog_run.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

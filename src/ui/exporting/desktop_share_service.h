@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/share_service.h"
+#include "exporting/share_service.h"
 
 // Sharing on the desktop: the file is handed to the application the system opens it with, from
 // where the user sends or keeps it. The share text goes to the console only.

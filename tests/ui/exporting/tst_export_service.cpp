@@ -1,9 +1,9 @@
 #include "feedback/snack_bar.h"
 #include "export/csv_reader.h"
 #include "export/csv_writer.h"
-#include "export/desktop_save_file_dialog.h"
-#include "export/export_service.h"
-#include "export/export_sheet.h"
+#include "exporting/desktop_save_file_dialog.h"
+#include "exporting/export_service.h"
+#include "exporting/export_sheet.h"
 #include "export_fakes.h"
 #include "fake_business_server.h"
 #include "source_files.h"
@@ -403,7 +403,7 @@ private slots:
                              "// csvText(rows) in a comment\n"
                              "const QString text = csvText(rows);\n"
                              "co_await ExportService::save(ExportText::of([rows] { return csvText(rows); }));\n")},
-             {QStringLiteral("src/ui/export/export_service.cpp"), QStringLiteral("QPdfWriter writer(path);\n")}},
+             {QStringLiteral("src/ui/exporting/export_service.cpp"), QStringLiteral("QPdfWriter writer(path);\n")}},
             writers);
         QCOMPARE(planted, QStringList({QStringLiteral("src/ui/screens/planted.cpp:1: QPdfWriter"),
                                        QStringLiteral("src/ui/screens/planted.cpp:3: csvText(")}));
@@ -572,7 +572,7 @@ private:
         const QRegularExpression ownWriting(QStringLiteral(R"(\bCsvWriter::|\bQPdfWriter\b|\bCsvPdfBuilder\b|\bPdfTableRenderer\b)"));
         QStringList found;
         for (const SourceFile &file : files) {
-            if (file.path.startsWith(QStringLiteral("src/ui/export/")))
+            if (file.path.startsWith(QStringLiteral("src/ui/exporting/")))
                 continue; // the export service itself
             const QString text = file.codeText();
             for (auto m = ownWriting.globalMatch(text); m.hasNext();) {

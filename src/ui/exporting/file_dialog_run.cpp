@@ -1,4 +1,4 @@
-#include "export/file_dialog_run.h"
+#include "exporting/file_dialog_run.h"
 
 #include "feedback/dialog_waiter.h"
 

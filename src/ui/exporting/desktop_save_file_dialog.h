@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/save_file_dialog.h"
+#include "exporting/save_file_dialog.h"
 
 // The save dialog of the desktop (QFileDialog), opened over the calling screen in the user's
 // documents folder.

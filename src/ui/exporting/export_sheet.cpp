@@ -1,4 +1,4 @@
-#include "export/export_sheet.h"
+#include "exporting/export_sheet.h"
 
 #include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"

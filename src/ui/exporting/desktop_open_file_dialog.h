@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/open_file_dialog.h"
+#include "exporting/open_file_dialog.h"
 
 // The open dialog of the desktop (QFileDialog, opened with open() over the calling screen in
 // the user's documents folder). It hands back the path; the caller reads the file.
