@@ -7,7 +7,7 @@
 #include "bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
-#include "screens/income/income_screen.h"
+#include "screens/money_records/income_screen.h"
 #include "test_support.h"
 #include "widgets/fields/record_search_field.h"
 

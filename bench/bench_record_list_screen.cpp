@@ -36,7 +36,7 @@
 #include "models/records/sale.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "resident_memory.h"
-#include "screens/sales/sales_screen.h"
+#include "screens/goods_records/sales_screen.h"
 #include "test_support.h"
 #include "utils/background_work.h"
 #include "widgets/fields/record_search_field.h"

@@ -16,7 +16,7 @@
 #include "exporting/open_file_dialog.h"
 #include "notifications/system_notification.h"
 #include "screens/data_assistant/data_assistant_screen.h"
-#include "screens/record_list/record_list_model.h"
+#include "views/records/record_list_model.h"
 #include "screens/workspace/workspace_dashboard_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"

@@ -3,7 +3,7 @@
 // Drives a money dialog (income, remittance) as its user does, on the shared form driver.
 
 #include "goods_dialog_driver.h"
-#include "views/records/money_dialog.h"
+#include "screens/money_records/money_dialog.h"
 #include "widgets/dialogs/error_dialog.h"
 
 class MoneyDialogDriver : public FormDialogDriver {

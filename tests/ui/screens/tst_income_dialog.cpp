@@ -4,7 +4,7 @@
 // list, adding and editing an income on a business server.
 #include "money_dialog_driver.h"
 #include "record_list_driver.h"
-#include "screens/income/income_dialog.h"
+#include "screens/money_records/income_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/dialogs/error_dialog.h"

@@ -4,7 +4,7 @@
 // their chips; the bodies of add and edit; the record reload after a save; a screen closed
 // mid-load; and 10,500 records on painted cards.
 #include "record_list_driver.h"
-#include "screens/income/income_screen.h"
+#include "screens/money_records/income_screen.h"
 #include "test_support.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"

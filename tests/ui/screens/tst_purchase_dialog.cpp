@@ -4,7 +4,7 @@
 #include "goods_dialog_driver.h"
 #include "product_fixture.h"
 #include "record_list_driver.h"
-#include "screens/purchases/purchase_dialog.h"
+#include "screens/goods_records/purchase_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 #include "widgets/dialogs/error_dialog.h"

@@ -4,8 +4,8 @@
 // supplier and type criteria with their chips, its flows with the stock rules of purchases,
 // the 409 reload, and 10,000 purchases on painted cards.
 #include "record_list_driver.h"
-#include "screens/purchases/purchase_screen.h"
-#include "screens/record_list/record_filter_sheet.h"
+#include "screens/goods_records/purchase_screen.h"
+#include "views/records/record_filter_sheet.h"
 #include "test_support.h"
 #include "widget_events.h"
 #include "widgets/page_frame/page_app_bar.h"

@@ -23,7 +23,7 @@
 #include "views/parties/party_list_page.h"
 #include "views/parties/party_card_delegate.h"
 #include "views/parties/positioned_list_view.h"
-#include "views/records/money_dialog.h"
+#include "screens/money_records/money_dialog.h"
 #include "views/records/unread_lists_bar.h"
 #include "widgets/dialogs/error_dialog.h"
 #include "widgets/fields/form_boxes.h"

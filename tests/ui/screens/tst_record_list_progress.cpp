@@ -7,9 +7,9 @@
 // lists (sales) and money lists (income, whose parties load apart) both.
 #include "memory_pages.h"
 #include "record_list_driver.h"
-#include "screens/income/income_screen.h"
-#include "screens/record_list/money_list_screen.h"
-#include "screens/sales/sales_screen.h"
+#include "screens/money_records/income_screen.h"
+#include "screens/money_records/money_list_screen.h"
+#include "screens/goods_records/sales_screen.h"
 #include "utils/read_all_pages.h"
 
 #include "widgets/lists/load_failure_bar.h"

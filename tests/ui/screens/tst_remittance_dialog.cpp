@@ -4,7 +4,7 @@
 // adding and editing a remittance on a business server.
 #include "money_dialog_driver.h"
 #include "record_list_driver.h"
-#include "screens/remittance/remittance_dialog.h"
+#include "screens/money_records/remittance_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 

@@ -3,11 +3,11 @@
 // sheet, the bodies of add and edit with the record reload; and the five routes of the
 // transaction screens.
 #include "record_list_driver.h"
-#include "screens/income/income_screen.h"
-#include "screens/purchases/purchase_screen.h"
-#include "screens/remittance/remittance_screen.h"
-#include "screens/returns/returns_screen.h"
-#include "screens/sales/sales_screen.h"
+#include "screens/money_records/income_screen.h"
+#include "screens/goods_records/purchase_screen.h"
+#include "screens/money_records/remittance_screen.h"
+#include "screens/goods_records/returns_screen.h"
+#include "screens/goods_records/sales_screen.h"
 #include "test_support.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"

@@ -3,7 +3,7 @@
 // on a business server.
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
-#include "screens/returns/returns_dialog.h"
+#include "screens/goods_records/returns_dialog.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
 

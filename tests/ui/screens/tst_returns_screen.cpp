@@ -3,8 +3,8 @@
 // suite's server, the others the fake): its texts and loading, its cards and search texts, the date range on the
 // return date, record-ID mode, its flows with the stock rules of returns, and its detail.
 #include "record_list_driver.h"
-#include "screens/record_list/record_filter_sheet.h"
-#include "screens/returns/returns_screen.h"
+#include "views/records/record_filter_sheet.h"
+#include "screens/goods_records/returns_screen.h"
 #include "test_support.h"
 #include "widget_events.h"
 #include "widgets/page_frame/page_app_bar.h"

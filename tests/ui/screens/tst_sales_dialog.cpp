@@ -5,7 +5,7 @@
 #include "styling/app_theme_applier.h"
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
-#include "screens/sales/sales_dialog.h"
+#include "screens/goods_records/sales_dialog.h"
 #include "services/app_style_service.h"
 #include "tab_walk.h"
 #include "test_support.h"

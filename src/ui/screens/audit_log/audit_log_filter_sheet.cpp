@@ -2,7 +2,7 @@
 
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
-#include "screens/record_list/record_filter_sheet.h"
+#include "views/records/record_filter_sheet.h"
 #include "utils/detached.h"
 #include "views/details/detail_parts.h"
 #include "widgets/dialogs/bottom_sheet_placement.h"

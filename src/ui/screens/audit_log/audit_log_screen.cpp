@@ -9,7 +9,7 @@
 #include "screens/audit_log/audit_log_list_model.h"
 #include "screens/audit_log/audit_log_list_view.h"
 #include "screens/audit_log/log_detail_dialog.h"
-#include "screens/record_list/record_filter_sheet.h"
+#include "views/records/record_filter_sheet.h"
 #include "utils/detached.h"
 #include "views/details/detail_parts.h"
 #include "widgets/lists/load_failure_bar.h"
