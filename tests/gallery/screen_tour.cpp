@@ -17,7 +17,7 @@
 #include "notifications/system_notification.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "views/records/record_list_model.h"
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"

@@ -32,7 +32,7 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/suppliers/supplier_screen.h"
 #include "screens/employees/employee_screen.h"
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 
 #include <QWidget>
 

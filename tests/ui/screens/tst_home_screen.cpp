@@ -4,7 +4,7 @@
 #include "views/notifications/shell_notification_owners.h"
 #include "fake_business_server.h"
 #include "screens/home/home_screen.h"
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"

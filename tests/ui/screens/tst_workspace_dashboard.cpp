@@ -3,7 +3,7 @@
 // filter chip, creating, switching and entering follow the suite's server, with workspaces made
 // through the API.
 #include "screens/main/main_screen.h"
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"

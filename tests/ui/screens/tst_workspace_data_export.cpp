@@ -6,7 +6,7 @@
 #include "signed_in_server.h"
 #include "exporting/export_service.h"
 #include "export_fakes.h"
-#include "screens/workspace_data_management/workspace_data_export.h"
+#include "screens/data_management/workspace_data_export.h"
 #include "services/preferences.h"
 #include "widgets/dialogs/progress_dialog.h"
 

@@ -14,7 +14,7 @@
 #include "repositories/workspace_repository.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/import_confirm_dialog.h"
-#include "screens/workspace_data_management/workspace_data_export.h"
+#include "screens/data_management/workspace_data_export.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"

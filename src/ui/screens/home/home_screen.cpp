@@ -4,7 +4,7 @@
 #include "views/notifications/shell_notification_owners.h"
 #include "screens/home/feature_tools_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
 #include "widgets/page_frame/custom_bottom_navigation.h"

@@ -1,4 +1,4 @@
-#include "screens/workspace_data_management/workspace_data_export.h"
+#include "screens/data_management/workspace_data_export.h"
 
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"

@@ -1,4 +1,4 @@
-#include "screens/workspace/workspace_dashboard_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 
 #include "styling/component_styles.h"
 
