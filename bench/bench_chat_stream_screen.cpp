@@ -13,7 +13,7 @@
 // The chat server is `chat_flood_server`, a process of its own. Run one case per process:
 //   QT_QPA_PLATFORM=offscreen ./bench_chat_stream_screen --benchmark_filter=Endless
 
-#include "account_server.h"
+#include "servers/account_server.h"
 #include "api_seeder.h"
 #include "assistant/assistant_question_flow.h"
 #include "bench_chat_stream_server.h"

@@ -3,7 +3,7 @@
 #include "assistant/chat_history_store.h"
 #include "audit/local_audit_log_service.h"
 #include "database_test_support.h"
-#include "seeded_workspace.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDate>

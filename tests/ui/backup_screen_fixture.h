@@ -6,7 +6,7 @@
 #include "backup_test_support.h"
 #include "database_test_support.h"
 #include "services/api_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 // through the API starts again signed in to the suite's server (followSuiteServer).
 
 #include "fake_business_server.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"

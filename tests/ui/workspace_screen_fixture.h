@@ -11,7 +11,7 @@
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "test_support.h"
 #include "widget_events.h"
 

@@ -1,6 +1,6 @@
 // The data assistant's snapshot of a workspace and the system prompt around it, against the
 // local database file and the fake server.
-#include "account_server.h"
+#include "servers/account_server.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "dual_mode_workspace.h"
 #include "repositories/goods_records/sale_repository.h"

@@ -1,7 +1,7 @@
 // The data assistant's question flow against the fake business server (settings, snapshot,
 // audit log, conversation) and the fake chat-completions service: passes with tools, status
 // texts, reasoning panels, what is stored, and every way a question can fail.
-#include "account_server.h"
+#include "servers/account_server.h"
 #include "api_seeder.h"
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_data_snapshot.h"

@@ -8,7 +8,7 @@
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
 #include "test_support.h"
-#include "unconnectable_addresses.h"
+#include "servers/unconnectable_addresses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The data assistant's conversation: start-up, loading from the server's copy and the
 // preferences' copy, the stored form, ordered saves to the server, clearing, and each member's
 // own copy, against the fake server and the local database file.
-#include "account_server.h"
+#include "servers/account_server.h"
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"
 #include "services/api_service.h"

@@ -8,7 +8,7 @@
 #include "database_test_support.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "dual_mode_workspace.h"
-#include "seeded_workspace.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "case_guard.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
-#include "seeded_workspace.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDir>

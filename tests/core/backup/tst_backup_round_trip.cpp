@@ -6,8 +6,8 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
-#include "book_round_trip.h"
-#include "current_record.h"
+#include "book_fixtures/book_round_trip.h"
+#include "book_fixtures/current_record.h"
 #include "dual_mode_workspace.h"
 #include "models/api_error.h"
 #include "repositories/parties/customer_repository.h"
@@ -16,7 +16,7 @@
 #include "repositories/products/product_repository.h"
 #include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QRandomGenerator>

@@ -9,16 +9,16 @@
 //
 // Then the cases measured one by one, each alone: what failed before and what it must do now.
 
-#include "book_reads.h"
-#include "book_round_trip.h"
+#include "book_fixtures/book_reads.h"
+#include "book_fixtures/book_round_trip.h"
 #include "compare/comparison_sources.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "dual_mode_workspace.h"
 #include "models/api_error.h"
 #include "repositories/money_records/income_repository.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/sale_repository.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 #include "utils/failure.h"
 #include "utils/format_quantity.h"

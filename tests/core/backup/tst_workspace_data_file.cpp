@@ -2,11 +2,11 @@
 // headers and the file's text and name.
 
 #include "backup/workspace_data_file.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "constants/app_version.h"
 #include "dual_mode_workspace.h"
 #include "repositories/parties/supplier_repository.h"
-#include "seeded_workspace.h"
+#include "book_fixtures/seeded_workspace.h"
 
 #include <QDateTime>
 #include <QUrlQuery>

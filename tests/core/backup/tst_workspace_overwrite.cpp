@@ -11,7 +11,7 @@
 #include "repositories/products/product_repository.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "seeded_workspace.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDateTime>

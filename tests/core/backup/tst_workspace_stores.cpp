@@ -21,7 +21,7 @@
 #include "services/auth_service.h"
 #include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QCryptographicHash>
 #include <QDir>

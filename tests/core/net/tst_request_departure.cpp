@@ -6,9 +6,9 @@
 #include "fake_business_server.h"
 #include "net/one_shot_body.h"
 #include "net/request_departure.h"
-#include "silent_tls_server.h"
+#include "servers/silent_tls_server.h"
 #include "test_support.h"
-#include "unconnectable_addresses.h"
+#include "servers/unconnectable_addresses.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -6,7 +6,7 @@
 #include "backup/self_cover_marker.h"
 #include "notifications/notification_service.h"
 #include "services/preferences.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

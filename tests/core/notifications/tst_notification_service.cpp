@@ -4,7 +4,7 @@
 #include "api_seeder.h"
 #include "services/api_service.h"
 #include "notifications/notification_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

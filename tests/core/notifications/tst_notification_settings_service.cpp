@@ -4,7 +4,7 @@
 // read back on the suite's server.
 #include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

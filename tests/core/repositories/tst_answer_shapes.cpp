@@ -1,7 +1,7 @@
 // What the repositories make of a success answer of the wrong shape and of a local read that
 // fails: a failure the user can read (the malformed-answer text, the number-range text, the
 // database's cause), never records, never empty books, never the envelope's "ok".
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "database/db.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"

@@ -4,7 +4,7 @@
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/products/product_repository.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 
 #include <QTest>
 

@@ -11,7 +11,7 @@
 #include "repositories/goods_records/sale_repository.h"
 #include "repositories/server_record_find.h"
 #include "repositories/stale_edit.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // undone alone (the change commits and the failure is printed), while a crash between the
 // change and the audit insert leaves neither.
 #include "audit/local_audit_log_service.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "dual_mode_workspace.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/parties/employee_repository.h"
@@ -10,7 +10,7 @@
 #include "repositories/products/product_repository.h"
 #include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Customers, suppliers and employees: one contract, run against the local database file and
 // the fake server, for each of the three kinds.
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/parties/customer_repository.h"

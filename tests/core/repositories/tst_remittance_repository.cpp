@@ -1,9 +1,9 @@
 // RemittanceRepository against both storage modes: supplier 0 means none, the list has no
 // filters; the local audit log apart.
-#include "record_contract_test.h"
+#include "book_fixtures/record_contract_test.h"
 #include "repositories/money_records/remittance_repository.h"
 
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // updates, and a secret that stays off the console.
 #include "repositories/settings_repository.h"
 #include "services/api_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

@@ -7,7 +7,7 @@
 // Locally, a second program on the same file (its own connection) that deletes what a write
 // names between the write's first read and its transaction cannot leave a record naming
 // something that no longer exists: the write is refused with the ordinary not-found text.
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "database/database_helper.h"
 #include "database/db.h"
 #include "dual_mode_workspace.h"
@@ -16,7 +16,7 @@
 #include "repositories/goods_records/sale_repository.h"
 #include "repositories/stale_edit.h"
 #include "source_files.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QRegularExpression>

@@ -14,7 +14,7 @@
 #include "repositories/server_record_find.h"
 #include "repositories/stale_edit.h"
 #include "repositories/parties/supplier_repository.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QScopeGuard>

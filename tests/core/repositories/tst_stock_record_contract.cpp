@@ -5,7 +5,7 @@
 #include "repositories/products/product_repository.h"
 #include "utils/format_quantity.h"
 #include "dual_mode_workspace.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QtTest>

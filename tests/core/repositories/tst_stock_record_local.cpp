@@ -8,7 +8,7 @@
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "services/preferences.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QCoroFuture>

@@ -4,7 +4,7 @@
 #include "models/records/purchase.h"
 #include "models/records/return.h"
 #include "models/records/sale.h"
-#include "stock_record_ops.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QtTest>

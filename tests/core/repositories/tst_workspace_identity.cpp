@@ -16,7 +16,7 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QFile>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // them. The users, the workspace, its members and their devices are made through the API.
 #include "api_seeder.h"
 #include "repositories/workspace_repository.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

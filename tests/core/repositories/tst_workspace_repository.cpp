@@ -5,7 +5,7 @@
 #include "database_test_support.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "silent_tls_server.h"
+#include "servers/silent_tls_server.h"
 #include "test_support.h"
-#include "unconnectable_addresses.h"
+#include "servers/unconnectable_addresses.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

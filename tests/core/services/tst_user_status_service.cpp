@@ -1,7 +1,7 @@
 // Heartbeat and online-user polling against the fake server, with short intervals; the own
 // device's presence as the suite's server tells it.
 #include "fake_business_server.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"

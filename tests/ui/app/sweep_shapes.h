@@ -8,7 +8,7 @@
 #include "fake_business_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
-#include "unconnectable_addresses.h"
+#include "servers/unconnectable_addresses.h"
 
 #include <QAbstractButton>
 #include <QApplication>

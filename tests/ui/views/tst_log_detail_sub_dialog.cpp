@@ -2,7 +2,7 @@
 // each operation, the change boxes and the cascade box; the entry of a real deletion as a
 // business server or the local file keeps it.
 #include "audit_entry_fixture.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
 #include "repositories/audit_log_repository.h"

@@ -4,7 +4,7 @@
 // suite's server.
 #include "feedback/snack_bar.h"
 #include "services/api_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "views/notifications/notification_list_model.h"
 #include "views/notifications/notification_list_sheet.h"
 #include "widgets/lists/load_failure_bar.h"

@@ -4,7 +4,7 @@
 #include "notifications/member_presence_changes.h"
 #include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "views/workspaces/online_members_dialog.h"
 #include "views/workspaces/online_users_indicator.h"
 

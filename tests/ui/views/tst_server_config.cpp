@@ -13,7 +13,7 @@
 #include "services/preferences.h"
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
-#include "silent_tls_server.h"
+#include "servers/silent_tls_server.h"
 #include "files/file_write.h"
 #include "tab_walk.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 // VALDRIN_TEST_SERVER_URL names) and the test's own fake chat service: its
 // states, the message list as a view with bubble widgets only in view, copying, the reasoning
 // panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
-#include "account_server.h"
+#include "servers/account_server.h"
 #include "feedback/snack_bar.h"
 #include "services/preferences.h"
 #include "files/file_write.h"

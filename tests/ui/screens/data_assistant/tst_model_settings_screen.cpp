@@ -7,7 +7,7 @@
 #include "screens/data_assistant/model_settings_screen.h"
 #include "services/preferences.h"
 #include "services/secret_store.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "type_text.h"
 #include "widgets/lists/load_failure_bar.h"
 

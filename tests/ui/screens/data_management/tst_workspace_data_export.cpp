@@ -3,7 +3,7 @@
 
 #include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "screens/data_management/workspace_data_export.h"

@@ -12,7 +12,7 @@
 #include "screens/data_management/import_confirm_dialog.h"
 #include "screens/data_management/workspace_data_management_screen.h"
 #include "services/preferences.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "stub_routes.h"
 #include "widgets/action_row.h"
 #include "widgets/lists/load_failure_bar.h"

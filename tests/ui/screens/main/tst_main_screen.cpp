@@ -17,7 +17,7 @@
 #include "services/preferences.h"
 #include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
-#include "signed_in_server.h"
+#include "servers/signed_in_server.h"
 #include "database_test_support.h"
 #include "views/notifications/member_notification_banner.h"
 #include "views/notifications/system_notification_popup.h"

@@ -4,7 +4,7 @@
 // closed mid-load, an overtaken load and ten thousand rows.
 
 #include "database_test_support.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "exporting/export_service.h"
 #include "export_fakes.h"
 #include "record_list_driver.h"

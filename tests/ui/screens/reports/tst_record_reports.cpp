@@ -6,7 +6,7 @@
 // mid-load, overlapping loads, the table view and a list past one page.
 
 #include "record_list_driver.h"
-#include "current_record.h"
+#include "book_fixtures/current_record.h"
 #include "report_screen_driver.h"
 #include "repositories/parties/customer_repository.h"
 #include "screens/reports/record_report_screen.h"
