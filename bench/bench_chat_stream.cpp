@@ -21,8 +21,8 @@
 
 #include "assistant/chat_completions_client.h"
 #include "assistant/chat_message_model.h"
-#include "bench_chat_stream_server.h"
-#include "bench_stall_meter.h"
+#include "fixtures/bench_chat_stream_server.h"
+#include "fixtures/bench_stall_meter.h"
 #include "chat_flood.h"
 #include "resident_memory.h"
 #include "test_support.h"

@@ -8,8 +8,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customer_statement_screen
 
-#include "bench_stall_meter.h"
-#include "bench_statement_workspace.h"
+#include "fixtures/bench_stall_meter.h"
+#include "fixtures/bench_statement_workspace.h"
 #include "exporting/export_service.h"
 #include "screens/customers/customer_detail_screen.h"
 

@@ -5,7 +5,7 @@
 //   build/bench/bench_dealings
 
 #include "books/statements/dealings.h"
-#include "dealings_bench_support.h"
+#include "fixtures/dealings_bench_support.h"
 
 #include <benchmark/benchmark.h>
 

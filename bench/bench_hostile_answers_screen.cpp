@@ -10,7 +10,7 @@
 
 #include "assistant/chat_completions_client.h"
 #include "assistant/chat_message_model.h"
-#include "bench_stall_meter.h"
+#include "fixtures/bench_stall_meter.h"
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
 #include "repositories/products/product_repository.h"

@@ -3,8 +3,8 @@
 // their search texts built once), and one keystroke's search over all of them (seven texts
 // per record, the names looked up once per loading). Run with QT_QPA_PLATFORM=offscreen.
 
-#include "bench_list_screen.h"
-#include "bench_workspace_main.h"
+#include "fixtures/bench_list_screen.h"
+#include "fixtures/bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "screens/money_records/income_screen.h"

@@ -4,7 +4,7 @@
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_notification_popup_screen
 
-#include "bench_stall_meter.h"
+#include "fixtures/bench_stall_meter.h"
 #include "test_support.h"
 #include "views/notifications/system_notification_popup.h"
 

@@ -15,7 +15,7 @@
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_outside_host_screen [case...]
 // With BENCH_GAPS=1 every stall past 20 ms is printed as it ends.
 
-#include "bench_stall_meter.h"
+#include "fixtures/bench_stall_meter.h"
 #include "screens/help/help_screen.h"
 #include "services/api_service.h"
 #include "notifications/system_notification_service.h"

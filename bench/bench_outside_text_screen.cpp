@@ -12,7 +12,7 @@
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_outside_text_screen
 
 #include "assistant/chat_completions_client.h"
-#include "bench_stall_meter.h"
+#include "fixtures/bench_stall_meter.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
 #include "screens/data_assistant/data_assistant_screen.h"

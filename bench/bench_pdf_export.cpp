@@ -29,7 +29,7 @@
 #include "export/pdf_text_layer.h"
 #include "styling/app_theme_applier.h"
 
-#include "bench_stall_meter.h"
+#include "fixtures/bench_stall_meter.h"
 
 #include <QApplication>
 #include <QBuffer>

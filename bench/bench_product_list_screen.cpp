@@ -5,8 +5,8 @@
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_product_list_screen
 
-#include "bench_list_screen.h"
-#include "bench_workspace_main.h"
+#include "fixtures/bench_list_screen.h"
+#include "fixtures/bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "screens/products/product_screen.h"

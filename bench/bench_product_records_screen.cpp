@@ -5,7 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_product_records_screen
 
-#include "bench_workspace_main.h"
+#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/products/product_detail_screen.h"

@@ -26,7 +26,7 @@
 // what the larger cache saves. BENCH_NO_RAW=1 leaves the direct counterparts out of the
 // repository benchmarks, to profile the repository alone.
 
-#include "bench_workspace_main.h"
+#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "test_support.h"

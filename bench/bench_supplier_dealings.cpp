@@ -5,7 +5,7 @@
 //   build/bench/bench_supplier_dealings
 
 #include "books/statements/supplier_dealings.h"
-#include "dealings_bench_support.h"
+#include "fixtures/dealings_bench_support.h"
 
 #include <benchmark/benchmark.h>
 

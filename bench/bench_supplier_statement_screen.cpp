@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_supplier_statement_screen
 
-#include "bench_statement_workspace.h"
+#include "fixtures/bench_statement_workspace.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 
 #include <QApplication>

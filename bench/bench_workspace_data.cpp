@@ -9,8 +9,8 @@
 
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
-#include "bench_workspace_file.h"
-#include "bench_workspace_main.h"
+#include "fixtures/bench_workspace_file.h"
+#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
 #include "services/preferences.h"
 #include "test_support.h"
