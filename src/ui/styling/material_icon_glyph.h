@@ -1,6 +1,6 @@
 #pragma once
 
-#include "styling/material_icon_names.h"
+#include "generated/material_icon_names.h"
 
 #include <cstddef>
 #include <optional>

@@ -82,7 +82,7 @@ private:
         const QRegularExpression made(QStringLiteral(R"(new\s+QNetworkAccessManager\b|\bQNetworkAccessManager\s+\w+\s*[;({])"));
         QStringList found;
         for (const SourceFile &file : files) {
-            if (file.path.endsWith(QLatin1String("/services/network_client_pool.cpp")))
+            if (file.path.endsWith(QLatin1String("/net/network_client_pool.cpp")))
                 continue;
             for (auto matches = made.globalMatch(file.text); matches.hasNext();) {
                 const QRegularExpressionMatch m = matches.next();
