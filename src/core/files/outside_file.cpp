@@ -91,9 +91,10 @@ QByteArray read(const QString &path) {
     if (qint64(status.st_size) > maxBytes)
         refuseTooLarge(path);
     // The size is only a hint: the file may grow while it is read, so the reading itself stops one
-    // byte past the bound.
+    // byte past the bound. Room for one more piece than the size: the read that finds the end
+    // asks for a whole piece, and growing the buffer for it would copy the whole file once more.
     QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
+    bytes.reserve(qsizetype(std::min(qint64(status.st_size) + chunkBytes, maxBytes + 1)));
     for (;;) {
         if (deadline.hasExpired())
             refuseSlow(path);
