@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QStyle>
@@ -362,6 +363,35 @@ private slots:
         const int after = polls();
         QCoreApplication::processEvents();
         QCOMPARE(polls(), after);
+    }
+
+    // A refresh makes the rows anew: the list stays scrolled where the user left it, on the same
+    // member, open as it was.
+    void refreshKeepsThePlace() {
+        QStringList crowd;
+        for (int i = 1; i <= 30; ++i)
+            crowd << QStringLiteral("m%1#%2+").arg(i).arg(1000 + i);
+        answer(crowd, -1);
+        OnlineUsersIndicator *indicator = make({1h, 1h, 20ms});
+        QTRY_COMPARE(chipText(indicator), QStringLiteral("成员: 30"));
+        QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+        OnlineMembersDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _window->findChild<OnlineMembersDialog *>()));
+        auto *tree = dialog->findChild<QTreeView *>("onlineMemberList");
+        QTRY_VERIFY(tree->verticalScrollBar()->maximum() > 0);
+        QAbstractItemModel *model = tree->model();
+        tree->setExpanded(model->index(20, 0), true);
+        tree->setCurrentIndex(model->index(20, 0));
+        tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum() / 2);
+        const int scrolled = tree->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        // The second request after this point starts only once the first one's answer is shown.
+        const int before = polls();
+        QTRY_VERIFY(polls() >= before + 2);
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+        QVERIFY(tree->isExpanded(model->index(20, 0)));
+        QCOMPARE(tree->currentIndex().data().toString(), QStringLiteral("m21"));
     }
 
     // A poll whose answer is late holds the next ticks back: a server that never answers would

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -112,10 +113,18 @@ QCoro::Task<> OnlineMembersDialog::_refresh() {
 
 void OnlineMembersDialog::_show() {
     _title->setText(QStringLiteral("在线成员 (%1)").arg(_currentCount));
+    // The rows are made anew at each refresh: the open members, the keyboard's row and the scroll
+    // stay where they were, so a refresh never moves what the user is reading.
     QSet<qint64> expanded;
     for (int row = 0; row < _model->rowCount(); ++row)
         if (_tree->isExpanded(_model->index(row, 0)))
             expanded.insert(_model->item(row)->data(Qt::UserRole).toLongLong());
+    const QModelIndex current = _tree->currentIndex();
+    const QModelIndex currentMember = current.parent().isValid() ? current.parent() : current;
+    const std::optional<qint64> currentUser =
+        currentMember.isValid() ? std::optional(currentMember.data(Qt::UserRole).toLongLong()) : std::nullopt;
+    const int currentDevice = current.parent().isValid() ? current.row() : -1;
+    const int scrolled = _tree->verticalScrollBar()->value();
     _model->clear();
     for (const WorkspaceMemberOnlineDetail &member : _currentMembers) {
         if (!member.is_online)
@@ -143,8 +152,14 @@ void OnlineMembersDialog::_show() {
         _model->appendRow(row);
         if (expanded.contains(member.userId))
             _tree->setExpanded(row->index(), true);
+        if (currentUser && member.userId == *currentUser) {
+            const QModelIndex device = currentDevice >= 0 ? _model->index(currentDevice, 0, row->index()) : QModelIndex();
+            _tree->selectionModel()->setCurrentIndex(device.isValid() ? device : row->index(), QItemSelectionModel::NoUpdate);
+        }
     }
     _body->setCurrentIndex(_model->rowCount() == 0 ? 0 : 1);
+    _tree->doItemsLayout();
+    _tree->verticalScrollBar()->setValue(scrolled);
 }
 
 QSize OnlineMemberDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
