@@ -4,8 +4,8 @@
 // Only the workspace, user and time columns are indexed, so the filtered reads scan the
 // workspace's log.
 
-#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_workspace_main.h"
 #include "repositories/audit_log_repository.h"
 #include "test_support.h"
 

@@ -29,11 +29,11 @@
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
+#include "database_test_support.h"
+#include "dual_mode_workspace.h"
 #include "fixtures/bench_stall_meter.h"
 #include "fixtures/bench_workspace_file.h"
 #include "fixtures/bench_workspace_main.h"
-#include "database_test_support.h"
-#include "dual_mode_workspace.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_customer_list
 
-#include "fixtures/bench_list_screen.h"
-#include "fixtures/bench_workspace_main.h"
 #include "books/entity_list_core.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_list_screen.h"
+#include "fixtures/bench_workspace_main.h"
 #include "repositories/parties/customer_repository.h"
 #include "screens/customers/customer_screen.h"
 #include "test_support.h"

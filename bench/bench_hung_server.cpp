@@ -14,10 +14,10 @@
 // answered: the one still out ends at its limit, the next goes at the following tick). Run it by hand: build/bench/bench_hung_server.
 
 #include "fake_business_server.h"
+#include "net/periodic_request.h"
 #include "services/api_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
-#include "net/periodic_request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

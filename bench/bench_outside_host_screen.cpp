@@ -16,10 +16,11 @@
 // With BENCH_GAPS=1 every stall past 20 ms is printed as it ends.
 
 #include "fixtures/bench_stall_meter.h"
+#include "notifications/system_notification_service.h"
 #include "screens/help/help_screen.h"
 #include "services/api_service.h"
-#include "notifications/system_notification_service.h"
 #include "styling/app_theme_applier.h"
+#include "styling/material_icons.h"
 #include "test_support.h"
 #include "utils/background_work.h"
 #include "views/notifications/notification_markdown_content.h"
@@ -27,7 +28,6 @@
 #include "views/notifications/shell_notification_owners.h"
 #include "views/notifications/system_notification_popup.h"
 #include "widgets/markdown_view.h"
-#include "styling/material_icons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

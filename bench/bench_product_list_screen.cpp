@@ -5,10 +5,10 @@
 //
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_product_list_screen
 
-#include "fixtures/bench_list_screen.h"
-#include "fixtures/bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_list_screen.h"
+#include "fixtures/bench_workspace_main.h"
 #include "screens/products/product_screen.h"
 #include "test_support.h"
 #include "views/parties/product_list_model.h"

@@ -26,8 +26,8 @@
 // what the larger cache saves. BENCH_NO_RAW=1 leaves the direct counterparts out of the
 // repository benchmarks, to profile the repository alone.
 
-#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_workspace_main.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "test_support.h"
 #include "utils/read_all_pages.h"

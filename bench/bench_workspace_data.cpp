@@ -9,9 +9,9 @@
 
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
+#include "dual_mode_workspace.h"
 #include "fixtures/bench_workspace_file.h"
 #include "fixtures/bench_workspace_main.h"
-#include "dual_mode_workspace.h"
 #include "services/preferences.h"
 #include "test_support.h"
 

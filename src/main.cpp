@@ -3,11 +3,11 @@
 #include "constants/app_version.h"
 #include "export/chinese_font_loader.h"
 #include "export/export_files.h"
+#include "files/owner_only_files.h"
 #include "services/api_service.h"
 #include "services/keychain_secret_store.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "files/owner_only_files.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,8 +2,8 @@
 
 #include "assistant/chat_history_store.h"
 #include "audit/local_audit_log_service.h"
-#include "database_test_support.h"
 #include "book_fixtures/seeded_workspace.h"
+#include "database_test_support.h"
 #include "services/preferences.h"
 
 #include <QDate>

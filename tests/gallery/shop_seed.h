@@ -5,8 +5,8 @@
 // remittances, a system notification with a Markdown body, the help document and a data
 // assistant conversation with a long answer. Stored straight into the workspace's store.
 
-#include "servers/account_server.h"
 #include "dual_mode_workspace.h"
+#include "servers/account_server.h"
 
 #include <memory>
 

@@ -6,9 +6,9 @@
 // Every test program runs its cases under the guards of case_guard.h, included here.
 
 #include "case_guard.h"
-#include "test_json.h"
 #include "models/api_error.h"
 #include "services/api_service.h"
+#include "test_json.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -5,8 +5,8 @@
 
 #include "backup_test_support.h"
 #include "database_test_support.h"
-#include "services/api_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 
 #include <memory>
 #include <optional>

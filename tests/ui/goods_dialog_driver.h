@@ -7,14 +7,14 @@
 #include "dropdown_labels.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
-#include "utils/json_utils.h"
 #include "screens/goods_records/goods_dialog.h"
 #include "screens/goods_records/unit_price_calculator_dialog.h"
+#include "utils/json_utils.h"
+#include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/fields/validated_line_field.h"
 #include "widgets/pickers/date_picker_dialog.h"
 #include "widgets/pickers/searchable_dropdown_dialog.h"
 #include "widgets/pickers/searchable_dropdown_form_field.h"
-#include "widgets/fields/text_form_field_with_counter.h"
-#include "widgets/fields/validated_line_field.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -5,8 +5,8 @@
 // end before the constructor returns), and at the end every request of the closed screen waited
 // for before the server goes.
 
-#include "feedback/snack_bar.h"
 #include "books/entity_list_core.h"
+#include "feedback/snack_bar.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 

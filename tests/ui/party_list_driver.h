@@ -5,8 +5,8 @@
 // dialog saves them, the confirmations, real or scripted), the rows it shows, its row buttons
 // and what it says back.
 
-#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
+#include "feedback/snack_bar.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
 #include "party_dialog_driver.h"

@@ -4,9 +4,9 @@
 // scripted date-range picker, row texts): a window to open a statement in, and readers of
 // what the screen shows (figures, amounts, headings, the exported file).
 
-#include "feedback/snack_bar.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "views/statements/statement_screen.h"
 

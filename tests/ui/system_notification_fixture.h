@@ -6,10 +6,10 @@
 // through the API starts again signed in to the suite's server (followSuiteServer).
 
 #include "fake_business_server.h"
-#include "servers/signed_in_server.h"
-#include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
+#include "servers/signed_in_server.h"
+#include "services/api_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
 #include "views/notifications/system_notification_popup.h"

@@ -8,10 +8,10 @@
 #include "app/navigator.h"
 #include "app/route_table.h"
 #include "feedback/snack_bar.h"
-#include "repositories/workspace_repository.h"
-#include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
+#include "repositories/workspace_repository.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 #include "test_support.h"
 #include "widget_events.h"
 

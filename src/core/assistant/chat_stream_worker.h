@@ -17,9 +17,9 @@
 // worker with it. Threads still running when the application ends are stopped and waited for.
 
 #include "assistant/chat_completions_client.h"
-#include "net/network_client_pool.h"
 #include "assistant/chat_stream_limits.h"
 #include "assistant/chat_stream_parser.h"
+#include "net/network_client_pool.h"
 #include "net/request_departure.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "backup/books_stamp.h"
 
 #include "database/database_helper.h"
-#include "utils/text/console_line.h"
 #include "utils/failure.h"
+#include "utils/text/console_line.h"
 
 namespace BooksStamp {
 

@@ -4,8 +4,8 @@
 #include "models/records/payment_method.h"
 #include "models/records/product_unit.h"
 #include "utils/book_number.h"
-#include "utils/text/code_point_text.h"
 #include "utils/dates/record_day.h"
+#include "utils/text/code_point_text.h"
 
 #include <QDate>
 

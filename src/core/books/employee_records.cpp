@@ -4,8 +4,8 @@
 #include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
-#include "utils/money_utils.h"
 #include "utils/dates/record_day.h"
+#include "utils/money_utils.h"
 
 #include <cmath>
 

@@ -17,9 +17,9 @@
 
 #include "books/entity_sort.h"
 #include "books/record_search.h"
-#include "utils/background_work.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
+#include "utils/background_work.h"
 
 #include <QHash>
 #include <QList>

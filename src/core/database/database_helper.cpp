@@ -1,8 +1,8 @@
 #include "database/database_helper.h"
 
+#include "database/database_ownership.h"
 #include "database/database_schema.h"
 #include "database/database_upgrade.h"
-#include "database/database_ownership.h"
 #include "files/owner_only_files.h"
 
 #include <QCoreApplication>

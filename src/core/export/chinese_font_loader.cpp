@@ -4,8 +4,8 @@
 #include "models/api_error.h"
 #include "net/flooded_connections.h"
 #include "net/network_client_pool.h"
-#include "services/preferences.h"
 #include "net/read_buffer_bound.h"
+#include "services/preferences.h"
 #include "utils/detached.h"
 
 #include <QCoreApplication>

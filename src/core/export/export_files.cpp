@@ -1,9 +1,9 @@
 #include "export/export_files.h"
 
 #include "export/csv_writer.h"
-#include "models/api_error.h"
 #include "files/file_write.h"
 #include "files/owner_only_files.h"
+#include "models/api_error.h"
 
 #include <QDateTime>
 #include <QDir>

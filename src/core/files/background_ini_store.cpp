@@ -1,9 +1,9 @@
 #include "files/background_ini_store.h"
 
-#include "utils/text/console_line.h"
 #include "files/file_write.h"
 #include "files/ini_file.h"
 #include "files/owner_only_files.h"
+#include "utils/text/console_line.h"
 
 #include <QFileInfo>
 #include <QMap>

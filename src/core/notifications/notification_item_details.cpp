@@ -2,8 +2,8 @@
 // record, the changes of an update, and warnings of cascading effects from "cascade_info".
 #include "notifications/notification_item.h"
 
-#include "utils/text/code_point_text.h"
 #include "utils/money_utils.h"
+#include "utils/text/code_point_text.h"
 
 #include <algorithm>
 #include <cmath>

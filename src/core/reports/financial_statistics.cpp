@@ -1,8 +1,8 @@
 #include "reports/financial_statistics.h"
 
 #include "export/csv_writer.h"
-#include "utils/money_utils.h"
 #include "utils/dates/record_day.h"
+#include "utils/money_utils.h"
 
 #include <QDebug>
 #include <QHash>

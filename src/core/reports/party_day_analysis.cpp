@@ -2,9 +2,9 @@
 
 #include "export/csv_writer.h"
 #include "models/api_error.h"
+#include "utils/dates/record_day.h"
 #include "utils/failure.h"
 #include "utils/money_utils.h"
-#include "utils/dates/record_day.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
 #include "reports/record_report.h"
 
 #include "utils/dates/day_range.h"
-#include "utils/format_quantity.h"
 #include "utils/dates/iso_date_time.h"
-#include "utils/money_utils.h"
 #include "utils/dates/record_day.h"
+#include "utils/format_quantity.h"
+#include "utils/money_utils.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "services/auth_service.h"
 
+#include "notifications/system_notification_service.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "utils/failure.h"
 

@@ -3,8 +3,8 @@
 #include "repositories/local_workspace_table.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "utils/text/console_line.h"
 #include "utils/failure.h"
+#include "utils/text/console_line.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "export/chinese_font_loader.h"
-#include "exporting/export_action.h"
 #include "export/export_text.h"
+#include "exporting/export_action.h"
 #include "exporting/save_file_dialog.h"
 #include "exporting/share_service.h"
 #include "utils/json_utils.h"

@@ -1,7 +1,7 @@
 #include "exporting/export_sheet.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "styling/component_styles.h"
 #include "widgets/dialogs/bottom_sheet_placement.h"
 
 #include <QLabel>

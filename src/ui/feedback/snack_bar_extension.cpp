@@ -1,7 +1,7 @@
 #include "feedback/snack_bar_extension.h"
 
-#include "styling/component_styles.h"
 #include "feedback/snack_bar.h"
+#include "styling/component_styles.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "styling/app_theme_applier.h"
 
+#include "services/app_style_service.h"
 #include "styling/component_styles.h"
 #include "styling/focus_ring_style.h"
-#include "services/app_style_service.h"
 #include "styling/material_icons.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup_test_support.h"
-#include "models/api_error.h"
-#include "database_test_support.h"
-#include "repositories/goods_records/sale_repository.h"
-#include "dual_mode_workspace.h"
 #include "book_fixtures/seeded_workspace.h"
+#include "database_test_support.h"
+#include "dual_mode_workspace.h"
+#include "models/api_error.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "services/preferences.h"
 
 #include <QDir>

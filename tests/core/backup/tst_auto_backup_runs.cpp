@@ -3,13 +3,13 @@
 
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
-#include "database/database_helper.h"
 #include "backup/workspace_overwrite_service.h"
 #include "backup_test_support.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "case_guard.h"
+#include "database/database_helper.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
-#include "book_fixtures/seeded_workspace.h"
 #include "services/preferences.h"
 
 #include <QDir>

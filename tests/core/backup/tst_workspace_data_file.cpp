@@ -3,10 +3,10 @@
 
 #include "backup/workspace_data_file.h"
 #include "book_fixtures/current_record.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "constants/app_version.h"
 #include "dual_mode_workspace.h"
 #include "repositories/parties/supplier_repository.h"
-#include "book_fixtures/seeded_workspace.h"
 
 #include <QDateTime>
 #include <QUrlQuery>

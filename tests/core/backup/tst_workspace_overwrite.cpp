@@ -5,13 +5,13 @@
 #include "backup/workspace_data_check.h"
 #include "backup/workspace_data_file.h"
 #include "backup/workspace_overwrite_service.h"
+#include "book_fixtures/seeded_workspace.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "book_fixtures/seeded_workspace.h"
+#include "repositories/products/product_repository.h"
 #include "services/preferences.h"
 
 #include <QDateTime>

@@ -4,12 +4,12 @@
 #include "database/database_schema.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
-#include "repositories/money_records/remittance_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/money_records/remittance_repository.h"
+#include "repositories/products/product_repository.h"
 #include "test_support.h"
 
 #include <QtTest>

@@ -2,8 +2,8 @@
 // files (backups, exports, temporary files) as the local database does, never "Unknown error".
 
 #include "database/database_error.h"
-#include "source_files.h"
 #include "files/file_write.h"
+#include "source_files.h"
 
 #include <QFile>
 #include <QRegularExpression>

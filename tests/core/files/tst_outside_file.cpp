@@ -3,8 +3,8 @@
 // the user's words: a pipe without a writer, a link to an endless device, a folder, a huge file.
 
 #include "compare/comparison_selection.h"
-#include "models/api_error.h"
 #include "files/outside_file.h"
+#include "models/api_error.h"
 
 #include <QDir>
 #include <QFile>

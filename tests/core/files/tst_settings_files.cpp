@@ -5,10 +5,10 @@
 //
 // The program runs itself again for the kills and the exit: the writer in the child, the checks
 // here.
-#include "services/preferences.h"
 #include "files/file_write.h"
 #include "files/ini_file.h"
 #include "files/owner_only_files.h"
+#include "services/preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "models/audit_log.h"
 #include "models/audit_log_list_response.h"
 #include "models/online_user.h"
+#include "models/records/income.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
-#include "models/records/income.h"
 #include "models/records/sale.h"
 #include "models/workspace.h"
 

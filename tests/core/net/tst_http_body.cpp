@@ -1,6 +1,6 @@
 // Inflating answers: truncated bodies and the size limit.
-#include "test_compressor.h"
 #include "net/http_body.h"
+#include "test_compressor.h"
 
 #include <QtTest>
 

@@ -7,8 +7,8 @@
 #include "net/one_shot_body.h"
 #include "net/request_departure.h"
 #include "servers/silent_tls_server.h"
-#include "test_support.h"
 #include "servers/unconnectable_addresses.h"
+#include "test_support.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -5,8 +5,8 @@
 #include "api_seeder.h"
 #include "backup/self_cover_marker.h"
 #include "notifications/notification_service.h"
-#include "services/preferences.h"
 #include "servers/signed_in_server.h"
+#include "services/preferences.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // strict reading of the answers, and the calls that never raise; another member's changes
 // round trip on the suite's server.
 #include "api_seeder.h"
-#include "services/api_service.h"
 #include "notifications/notification_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // that never overwrite a change on its way, the first load, listeners that go away, and a
 // settings record (with its assistant key) that stays off the console; each toggle saved and
 // read back on the suite's server.
-#include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 
 #include <QtTest>
 

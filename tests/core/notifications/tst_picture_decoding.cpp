@@ -3,9 +3,9 @@
 // decoded at the size they are shown, never larger, and the background decode runs on a thread
 // of its own.
 
+#include "notifications/picture_decoding.h"
 #include "picture_bytes.h"
 #include "test_support.h"
-#include "notifications/picture_decoding.h"
 
 #include <QThread>
 #include <QtTest>

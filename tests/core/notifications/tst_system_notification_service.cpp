@@ -2,9 +2,9 @@
 // dismissals, history pages and the reset at sign-out, against the fake server.
 #include "fake_business_server.h"
 #include "notifications/system_notification.h"
+#include "notifications/system_notification_service.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "notifications/system_notification_service.h"
 #include "test_support.h"
 
 #include <QtTest>

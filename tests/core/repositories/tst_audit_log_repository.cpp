@@ -1,10 +1,10 @@
 // Audit-log queries against the local database file and a business server: the same entries,
 // the same filters, the same answers. Entries of fixed ids and times are the fake's; entries
 // made by real writes meet the suite's server.
+#include "book_fixtures/stock_record_ops.h"
 #include "dual_mode_workspace.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/products/product_repository.h"
-#include "book_fixtures/stock_record_ops.h"
 
 #include <QTest>
 

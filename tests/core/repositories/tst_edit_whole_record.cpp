@@ -3,15 +3,15 @@
 // leaves a record whose quantity and total agree; a note-only save of a record whose date has a
 // time and whose total has three decimals sends the note and no rendering of those; an edit of
 // any sale of 100,000 reads the list at most twice, and a refusal of a deleted one comes at once.
+#include "book_fixtures/stock_record_ops.h"
 #include "dual_mode_workspace.h"
 #include "memory_pages.h"
-#include "repositories/parties/customer_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "repositories/money_records/income_repository.h"
 #include "repositories/money_records/remittance_repository.h"
-#include "repositories/goods_records/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/server_record_find.h"
 #include "repositories/stale_edit.h"
-#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>

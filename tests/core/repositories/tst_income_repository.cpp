@@ -1,8 +1,8 @@
 // IncomeRepository against both storage modes, with its list filters and the rules for the
 // customer and employee of a record; the local audit log and the server's query texts apart.
 #include "book_fixtures/record_contract_test.h"
-#include "repositories/parties/customer_repository.h"
 #include "repositories/money_records/income_repository.h"
+#include "repositories/parties/customer_repository.h"
 
 #include "book_fixtures/current_record.h"
 

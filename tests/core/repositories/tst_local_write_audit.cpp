@@ -3,14 +3,14 @@
 // change and the audit insert leaves neither.
 #include "audit/local_audit_log_service.h"
 #include "book_fixtures/current_record.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "dual_mode_workspace.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/parties/employee_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
-#include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "book_fixtures/stock_record_ops.h"
+#include "repositories/products/product_repository.h"
 #include "test_support.h"
 
 #include <QtTest>

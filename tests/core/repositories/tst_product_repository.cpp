@@ -1,8 +1,8 @@
 // ProductRepository against both storage modes: the local database file and the fake server
 // over HTTP give the same records and the same errors. A few cases look at what only one mode
 // has: the local audit log with its cascade information, and the server's answers.
-#include "book_fixtures/record_contract_test.h"
 #include "book_fixtures/current_record.h"
+#include "book_fixtures/record_contract_test.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/products/product_repository.h"
 

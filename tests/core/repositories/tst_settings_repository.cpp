@@ -1,8 +1,8 @@
 // The user's settings on the server: defaults for absent fields, strict flags, partial
 // updates, and a secret that stays off the console.
 #include "repositories/settings_repository.h"
-#include "services/api_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 
 #include <QtTest>
 

@@ -8,15 +8,15 @@
 // names between the write's first read and its transaction cannot leave a record naming
 // something that no longer exists: the write is refused with the ordinary not-found text.
 #include "book_fixtures/current_record.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "database/database_helper.h"
 #include "database/db.h"
 #include "dual_mode_workspace.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/products/product_repository.h"
-#include "repositories/goods_records/sale_repository.h"
 #include "repositories/stale_edit.h"
 #include "source_files.h"
-#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QRegularExpression>

@@ -3,18 +3,18 @@
 // second session on the same file, on the server a client of its own); A's save is then refused
 // with nothing overwritten, while A's edit of a record nobody touched goes through and sends
 // back no field A left alone.
+#include "book_fixtures/stock_record_ops.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
 #include "memory_pages.h"
-#include "repositories/parties/customer_repository.h"
-#include "repositories/parties/employee_repository.h"
+#include "repositories/goods_records/sale_repository.h"
 #include "repositories/money_records/income_repository.h"
 #include "repositories/money_records/remittance_repository.h"
-#include "repositories/goods_records/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/parties/supplier_repository.h"
 #include "repositories/server_record_find.h"
 #include "repositories/stale_edit.h"
-#include "repositories/parties/supplier_repository.h"
-#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QScopeGuard>

@@ -1,12 +1,12 @@
 // The contract of the sales, purchases and returns repositories, run against a local workspace
 // (SQLite file) and a server workspace (fake business server over HTTP): the same records, the
 // same stock moves and the same errors in both.
-#include "books/book_field_rules.h"
-#include "repositories/products/product_repository.h"
-#include "utils/format_quantity.h"
-#include "dual_mode_workspace.h"
 #include "book_fixtures/stock_record_ops.h"
+#include "books/book_field_rules.h"
+#include "dual_mode_workspace.h"
+#include "repositories/products/product_repository.h"
 #include "test_support.h"
+#include "utils/format_quantity.h"
 
 #include <QtTest>
 

@@ -2,13 +2,13 @@
 // frame, the version guard and atomicity of the stock transaction, the audit-log rows, and
 // hostile input.
 #include "audit/local_audit_log_service.h"
+#include "book_fixtures/stock_record_ops.h"
 #include "database/database_error.h"
 #include "dual_mode_workspace.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/products/product_repository.h"
 #include "services/preferences.h"
-#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QCoroFuture>

@@ -1,10 +1,10 @@
 // Sales, purchases and returns in a server workspace: what is sent, how answers are read, and
 // which server errors become the stock errors.
+#include "book_fixtures/stock_record_ops.h"
 #include "dual_mode_workspace.h"
 #include "models/records/purchase.h"
 #include "models/records/return.h"
 #include "models/records/sale.h"
-#include "book_fixtures/stock_record_ops.h"
 #include "test_support.h"
 
 #include <QtTest>

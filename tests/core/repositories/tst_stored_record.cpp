@@ -3,8 +3,8 @@
 // record): another member's change since the list was read is seen, a record deleted meanwhile
 // is none, and one whose day moved away from where the list showed it is still found.
 #include "dual_mode_workspace.h"
-#include "repositories/money_records/income_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
 #include "test_support.h"
 
 #include <QtTest>

@@ -10,13 +10,13 @@
 #include "database_test_support.h"
 #include "models/workspace_key.h"
 #include "repositories/audit_log_repository.h"
-#include "repositories/parties/customer_repository.h"
 #include "repositories/local_workspace_table.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/workspace_repository.h"
+#include "servers/signed_in_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "servers/signed_in_server.h"
 
 #include <QFile>
 #include <QtTest>

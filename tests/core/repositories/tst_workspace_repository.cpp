@@ -4,8 +4,8 @@
 #include "database/database_helper.h"
 #include "database_test_support.h"
 #include "repositories/workspace_repository.h"
-#include "services/api_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The server client against the fake business server: headers, retries, error mapping.
 #include "fake_business_server.h"
+#include "servers/silent_tls_server.h"
+#include "servers/unconnectable_addresses.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "servers/silent_tls_server.h"
 #include "test_support.h"
-#include "servers/unconnectable_addresses.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

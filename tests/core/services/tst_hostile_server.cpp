@@ -1,11 +1,11 @@
 // The server client against servers that break the rules: a keep-alive connection closed under
 // a request, bodies without end, compression bombs and JSON nested without end.
 #include "fake_business_server.h"
+#include "net/http_body.h"
 #include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_compressor.h"
 #include "test_support.h"
-#include "net/http_body.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
 // The preferences file: what it holds is its owner's alone, folder and file; a damaged number
 // in it reads as none. The conversations' file is written on a thread of its own: what is set
 // reads back at once, reaches the file in order, and a write that fails is still reported.
-#include "services/preferences.h"
 #include "files/owner_only_files.h"
+#include "services/preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "database/database_error.h"
 #include "database/db.h"
-#include "test_support.h"
 #include "models/api_response.h"
+#include "test_support.h"
 #include "utils/failure.h"
 
 #include <QtTest>

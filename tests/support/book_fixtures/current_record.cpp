@@ -1,11 +1,11 @@
 #include "current_record.h"
 
+#include "repositories/money_records/income_repository.h"
+#include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/parties/employee_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
-#include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // Sales, purchases and returns driven through their own repositories in the shape they share,
 // so one test can run over all three kinds.
 
-#include "models/records/stock_record.h"
 #include "models/api_response.h"
+#include "models/records/stock_record.h"
 #include "repositories/goods_records/stock_record_kind.h"
 
 #include <QCoroTask>

@@ -6,9 +6,9 @@
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "fake_business_server.h"
+#include "servers/unconnectable_addresses.h"
 #include "services/api_service.h"
 #include "test_support.h"
-#include "servers/unconnectable_addresses.h"
 
 #include <QAbstractButton>
 #include <QApplication>

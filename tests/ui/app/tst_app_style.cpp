@@ -1,12 +1,12 @@
-#include "styling/app_theme_applier.h"
-#include "styling/component_styles.h"
 #include "services/app_style_service.h"
 #include "services/preferences.h"
-#include "test_support.h"
-#include "widgets/page_frame/app_bar_icon_button.h"
+#include "styling/app_theme_applier.h"
+#include "styling/component_styles.h"
 #include "styling/dropdown_border_radius.h"
-#include "widgets/page_frame/page_app_bar.h"
+#include "test_support.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The application's controls as a user finds them: a drop-down list opens inside its window and
 // draws its arrow from the application's own resources; a switch set by the page shows its state
 // at once; Enter presses the focused button as Qt's dialog buttons take it, once.
+#include "services/app_style_service.h"
 #include "styling/app_theme_applier.h"
 #include "styling/drop_down_placement.h"
 #include "styling/keyboard_activation.h"
-#include "services/app_style_service.h"
 #include "widgets/fields/toggle_switch.h"
 
 #include <QCheckBox>

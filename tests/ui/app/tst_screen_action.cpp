@@ -1,9 +1,9 @@
 // The screen-action helper: the busy flag around an action, a page gone mid-action, and how a
 // failure is shown (snack bar or error dialog) and printed.
 #include "app/page_guard.h"
+#include "database/database_error.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar.h"
-#include "database/database_error.h"
 #include "test_support.h"
 #include "widgets/dialogs/error_dialog.h"
 

@@ -12,13 +12,13 @@
 
 #include "styling/drop_down_placement.h"
 #include "styling/focus_ring_style.h"
-#include "widgets/dialogs/dialog_button_row.h"
-#include "widgets/edge_scroll_area.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/dialogs/dialog_button_row.h"
+#include "widgets/edge_scroll_area.h"
 #include "widgets/fields/text_form_field_with_counter.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

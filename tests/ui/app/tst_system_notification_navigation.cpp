@@ -1,10 +1,10 @@
 // In-app targets of system notifications: the alias table, the routes that need a current
 // workspace, the tab routes that replace the stack, and refused targets.
 #include "feedback/snack_bar.h"
-#include "views/notifications/system_notification_navigation.h"
 #include "services/api_service.h"
 #include "stub_routes.h"
 #include "test_support.h"
+#include "views/notifications/system_notification_navigation.h"
 
 #include <QtTest>
 

@@ -2,7 +2,6 @@
 // and the system-field switch, the creator lookup against a local workspace and the fake
 // server, the history with its summaries and cascade chips, the log detail that names the
 // kind, the action row's two widths, and the dialog waiting beneath a page its action pushes.
-#include "styling/component_styles.h"
 #include "detail_dialog_driver.h"
 #include "dual_mode_workspace.h"
 #include "goods_dialog_driver.h"
@@ -10,12 +9,13 @@
 #include "models/records/product.h"
 #include "services/app_style_service.h"
 #include "stub_routes.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "views/details/detail_parts.h"
 #include "views/details/entity_detail_dialog.h"
 #include "views/details/log_detail_sub_dialog.h"
 #include "views/details/name_lookup_dialog.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
 
 #include <QPushButton>
 #include <QScrollArea>

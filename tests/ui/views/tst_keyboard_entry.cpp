@@ -2,11 +2,11 @@
 // user's do, through the pickers' search dialogs, the number fields and "保存".
 #include "goods_dialog_driver.h"
 #include "money_dialog_driver.h"
-#include "screens/money_records/income_dialog.h"
 #include "screens/goods_records/purchase_dialog.h"
-#include "screens/money_records/remittance_dialog.h"
 #include "screens/goods_records/returns_dialog.h"
 #include "screens/goods_records/sales_dialog.h"
+#include "screens/money_records/income_dialog.h"
+#include "screens/money_records/remittance_dialog.h"
 #include "services/app_style_service.h"
 #include "tab_walk.h"
 #include "test_support.h"

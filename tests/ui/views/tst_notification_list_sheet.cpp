@@ -3,12 +3,12 @@
 // and a list of 10,000 notifications; a member's writes read, marked read and cleared on the
 // suite's server.
 #include "feedback/snack_bar.h"
-#include "services/api_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
+#include "styling/material_colors.h"
 #include "views/notifications/notification_list_model.h"
 #include "views/notifications/notification_list_sheet.h"
 #include "widgets/lists/load_failure_bar.h"
-#include "styling/material_colors.h"
 #include "widgets/page_frame/notification_icon.h"
 
 #include <QAbstractItemModelTester>

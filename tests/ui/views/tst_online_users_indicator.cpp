@@ -2,9 +2,9 @@
 // when it polls and when it stays idle, what the chip and the members dialog show; members'
 // presence as the suite's server tells it.
 #include "notifications/member_presence_changes.h"
-#include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "servers/signed_in_server.h"
+#include "services/api_service.h"
 #include "views/workspaces/online_members_dialog.h"
 #include "views/workspaces/online_users_indicator.h"
 

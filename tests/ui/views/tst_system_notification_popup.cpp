@@ -1,11 +1,11 @@
 // The pop-up queue of system notifications: order, one dismissal per closed pop-up, no
 // duplicates, the action button's link and in-app target, Escape and presses outside, and
 // the reset at sign-out.
-#include "feedback/snack_bar.h"
 #include "fake_business_server.h"
+#include "feedback/snack_bar.h"
+#include "notifications/system_notification_service.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/notifications/system_notification_popup.h"

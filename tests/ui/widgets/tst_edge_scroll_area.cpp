@@ -1,7 +1,7 @@
 // A scrolling form ends between its controls, never through one, and content scrolls beneath
 // what is laid over the area's corner, never under it.
-#include "widgets/edge_scroll_area.h"
 #include "widgets/dialogs/overlay_dialog.h"
+#include "widgets/edge_scroll_area.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "dropdown_labels.h"
-#include "type_text.h"
 #include "services/app_style_service.h"
 #include "test_support.h"
+#include "type_text.h"
 #include "widgets/pickers/searchable_dropdown_dialog.h"
 #include "widgets/pickers/searchable_dropdown_form_field.h"
 #include "widgets/pickers/searchable_dropdown_model.h"

@@ -2,9 +2,9 @@
 #include "test_support.h"
 #include "type_text.h"
 #include "utils/text/visual_length_formatter.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/fields/text_field_with_counter.h"
 #include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/page_frame/footer_widget.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>

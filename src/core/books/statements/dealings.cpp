@@ -1,9 +1,9 @@
 #include "books/statements/dealings.h"
 
-#include "utils/format_quantity.h"
 #include "utils/dates/iso_date_time.h"
-#include "utils/money_utils.h"
 #include "utils/dates/record_day.h"
+#include "utils/format_quantity.h"
+#include "utils/money_utils.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 #include "books/statements/statement_rows.h"
 
-#include "utils/format_quantity.h"
 #include "utils/dates/iso_date_time.h"
-#include "utils/read_typed_number.h"
 #include "utils/dates/record_day.h"
+#include "utils/format_quantity.h"
+#include "utils/read_typed_number.h"
 
 #include <QDebug>
 

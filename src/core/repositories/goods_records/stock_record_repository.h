@@ -20,8 +20,8 @@
 // from the list just before the PUT (the server has no read of one record; see
 // server_record_find.h).
 
-#include "repositories/repository_base.h"
 #include "repositories/goods_records/stock_record_kind.h"
+#include "repositories/repository_base.h"
 
 #include <functional>
 

@@ -6,8 +6,8 @@
 #include "models/records/remittance.h"
 #include "repositories/repository_base_templates.h"
 #include "repositories/stale_edit.h"
-#include "utils/form_echo.h"
 #include "utils/dates/record_day.h"
+#include "utils/form_echo.h"
 
 #include <QStringList>
 

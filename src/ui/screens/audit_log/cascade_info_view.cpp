@@ -1,9 +1,9 @@
 #include "screens/audit_log/cascade_info_view.h"
 
 #include "audit/audit_detail_text.h"
-#include "views/details/detail_parts.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/details/detail_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "screens/audit_log/log_detail_dialog.h"
 
-#include "styling/component_styles.h"
 #include "audit/audit_detail_text.h"
 #include "audit/audit_log_values.h"
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_tables.h"
-#include "views/details/detail_parts.h"
+#include "styling/component_styles.h"
 #include "styling/material_colors.h"
+#include "views/details/detail_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

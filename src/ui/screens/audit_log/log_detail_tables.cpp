@@ -1,8 +1,8 @@
 #include "screens/audit_log/log_detail_tables.h"
 
+#include "styling/material_colors.h"
 #include "utils/text/layout_text.h"
 #include "views/details/detail_parts.h"
-#include "styling/material_colors.h"
 
 #include <QFont>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
 #include "screens/customers/customer_transactions_screen.h"
 
-#include "repositories/parties/employee_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/products/product_repository.h"
+#include "styling/material_colors.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 namespace {
 

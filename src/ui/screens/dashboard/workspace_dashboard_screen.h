@@ -2,8 +2,8 @@
 
 #include "models/user_info.h"
 #include "models/workspace.h"
-#include "repositories/workspace_repository.h"
 #include "notifications/notification_service.h"
+#include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
 
 #include <QMap>

@@ -2,8 +2,8 @@
 
 #include "screens/data_compare/entry_detail_dialog.h"
 #include "screens/data_compare/report_entry_list.h"
-#include "widgets/flow_layout.h"
 #include "styling/material_icons.h"
+#include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "screens/data_management/workspace_data_export.h"
 
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "backup/workspace_data_file.h"
 #include "exporting/export_service.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"

@@ -1,8 +1,8 @@
 #include "screens/goods_records/unit_price_calculator_dialog.h"
 
-#include "styling/component_styles.h"
-#include "feedback/dialog_waiter.h"
 #include "books/goods_entry_rules.h"
+#include "feedback/dialog_waiter.h"
+#include "styling/component_styles.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
 #include "widgets/tab_chain.h"

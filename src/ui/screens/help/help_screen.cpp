@@ -2,14 +2,14 @@
 #include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
-#include "screens/help/toc_list_view.h"
 #include "help/help_texts.h"
+#include "screens/help/toc_list_view.h"
+#include "styling/material_icons.h"
 #include "utils/background_work.h"
 #include "utils/detached.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_state_view.h"
 #include "widgets/markdown_view.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QHBoxLayout>

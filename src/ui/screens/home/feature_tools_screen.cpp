@@ -2,14 +2,14 @@
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "notifications/system_notification_service.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/notifications/system_notification_screen.h"
-#include "notifications/system_notification_service.h"
-#include "widgets/action_row.h"
-#include "widgets/page_frame/brand_banner.h"
-#include "widgets/count_badge.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "widgets/action_row.h"
+#include "widgets/count_badge.h"
+#include "widgets/page_frame/brand_banner.h"
 
 #include <QLabel>
 #include <QScrollArea>

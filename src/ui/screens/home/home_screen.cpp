@@ -1,14 +1,14 @@
 #include "screens/home/home_screen.h"
 
 #include "app/page_guard.h"
-#include "views/notifications/shell_notification_owners.h"
-#include "screens/home/feature_tools_screen.h"
-#include "screens/personal_center/personal_center_screen.h"
-#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
-#include "widgets/page_frame/custom_bottom_navigation.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
+#include "screens/home/feature_tools_screen.h"
+#include "screens/personal_center/personal_center_screen.h"
 #include "styling/material_icons.h"
+#include "views/notifications/shell_notification_owners.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "notifications/notification_count_by_type.h"
 #include "models/workspace.h"
-#include "repositories/settings_repository.h"
-#include "repositories/workspace_repository.h"
+#include "net/periodic_request.h"
+#include "notifications/notification_count_by_type.h"
 #include "notifications/notification_service.h"
 #include "notifications/notification_settings_service.h"
+#include "repositories/settings_repository.h"
+#include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
 #include "views/workspaces/online_users_indicator.h"
-#include "net/periodic_request.h"
 
 #include <QList>
 #include <QMap>

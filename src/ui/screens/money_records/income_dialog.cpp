@@ -1,10 +1,10 @@
 #include "screens/money_records/income_dialog.h"
 
 #include "styling/component_styles.h"
-#include "utils/money_utils.h"
-#include "utils/read_typed_number.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/money_utils.h"
+#include "utils/read_typed_number.h"
 #include "widgets/fields/validated_line_field.h"
 
 #include <QHBoxLayout>

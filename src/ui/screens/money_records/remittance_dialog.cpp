@@ -1,8 +1,8 @@
 #include "screens/money_records/remittance_dialog.h"
 
-#include "utils/money_utils.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/money_utils.h"
 #include "widgets/fields/validated_line_field.h"
 
 #include <QLineEdit>

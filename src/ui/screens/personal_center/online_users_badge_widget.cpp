@@ -1,12 +1,12 @@
 #include "screens/personal_center/online_users_badge_widget.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "notifications/notification_settings_service.h"
-#include "services/user_status_service.h"
-#include "utils/detached.h"
 #include "screens/personal_center/online_device_delegate.h"
+#include "services/user_status_service.h"
+#include "styling/component_styles.h"
 #include "styling/material_icons.h"
+#include "utils/detached.h"
 #include "widgets/dialogs/overlay_dialog.h"
 
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "screens/personal_center/password_change_form.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
 #include "rules/password_rules.h"
 #include "services/auth_service.h"
+#include "styling/component_styles.h"
 #include "utils/detached.h"
 #include "widgets/fields/focus_keeper.h"
 #include "widgets/fields/password_visibility_toggle.h"

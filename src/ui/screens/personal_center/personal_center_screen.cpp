@@ -11,13 +11,13 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "services/auth_service.h"
+#include "styling/material_icons.h"
 #include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/action_row.h"
-#include "widgets/page_frame/brand_banner.h"
 #include "widgets/lists/load_failure_bar.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/brand_banner.h"
 
 #include <QGridLayout>
 #include <QLabel>

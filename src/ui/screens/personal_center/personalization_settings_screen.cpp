@@ -3,12 +3,12 @@
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
 #include "services/app_style_service.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/settings_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

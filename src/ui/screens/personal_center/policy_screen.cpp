@@ -3,9 +3,9 @@
 #include "app/page_guard.h"
 #include "help/help_texts.h"
 #include "utils/detached.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_state_view.h"
 #include "widgets/markdown_view.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QVBoxLayout>

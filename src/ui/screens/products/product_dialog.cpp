@@ -1,19 +1,19 @@
 #include "screens/products/product_dialog.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
-#include "utils/format_quantity.h"
-#include "utils/read_typed_number.h"
-#include "widgets/dialogs/dialog_button_row.h"
+#include "styling/component_styles.h"
 #include "styling/dropdown_border_radius.h"
-#include "widgets/edge_scroll_area.h"
-#include "widgets/fields/form_boxes.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/tab_chain.h"
+#include "utils/format_quantity.h"
+#include "utils/read_typed_number.h"
+#include "views/records/unread_lists_bar.h"
+#include "widgets/dialogs/dialog_button_row.h"
+#include "widgets/edge_scroll_area.h"
+#include "widgets/fields/form_boxes.h"
 #include "widgets/fields/text_form_field_with_counter.h"
 #include "widgets/fields/validated_line_field.h"
-#include "views/records/unread_lists_bar.h"
+#include "widgets/tab_chain.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

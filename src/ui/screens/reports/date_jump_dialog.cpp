@@ -4,9 +4,9 @@
 
 #include "feedback/snack_bar_extension.h"
 #include "reports/financial_statistics.h"
-#include "widgets/pickers/date_picker_dialog.h"
-#include "widgets/edge_scroll_area.h"
 #include "styling/material_colors.h"
+#include "widgets/edge_scroll_area.h"
+#include "widgets/pickers/date_picker_dialog.h"
 #include "widgets/plain_label.h"
 
 #include <QGridLayout>

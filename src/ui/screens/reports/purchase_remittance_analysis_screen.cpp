@@ -3,9 +3,9 @@
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/money_records/remittance_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "styling/material_colors.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "screens/reports/sales_income_analysis_screen.h"
 
-#include "repositories/parties/customer_repository.h"
-#include "repositories/money_records/income_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "styling/material_colors.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "screens/reports/stock_report_list.h"
 
-#include "utils/format_quantity.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/format_quantity.h"
 
 #include <QMouseEvent>
 #include <QPainter>

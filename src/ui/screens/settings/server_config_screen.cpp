@@ -1,15 +1,15 @@
 #include "screens/settings/server_config_screen.h"
 
-#include "styling/component_styles.h"
 #include "feedback/snack_bar_extension.h"
 #include "services/app_style_service.h"
 #include "services/server_health_check.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/page_frame/footer_widget.h"
-#include "styling/material_icons.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QHBoxLayout>

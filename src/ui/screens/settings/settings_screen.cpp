@@ -6,12 +6,12 @@
 #include "models/api_error.h"
 #include "screens/personal_center/password_change_form.h"
 #include "services/auth_service.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/settings_page_parts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

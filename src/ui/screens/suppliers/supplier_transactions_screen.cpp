@@ -1,13 +1,13 @@
 #include "screens/suppliers/supplier_transactions_screen.h"
 
 #include "books/statements/supplier_dealings.h"
-#include "repositories/parties/employee_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/money_records/remittance_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/products/product_repository.h"
+#include "styling/material_colors.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 namespace {
 

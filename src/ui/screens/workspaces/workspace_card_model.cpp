@@ -3,12 +3,12 @@
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
-#include "utils/failure.h"
-#include "views/workspaces/workspace_look.h"
-#include "widgets/count_badge.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/failure.h"
+#include "views/workspaces/workspace_look.h"
+#include "widgets/count_badge.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

@@ -2,16 +2,16 @@
 // workspace, a member of a cloud workspace leaves it.
 #include "screens/workspaces/workspace_detail_screen.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
+#include "feedback/dialog_waiter.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
-#include "utils/detached.h"
 #include "styling/material_colors.h"
+#include "utils/detached.h"
 #include "widgets/fields/text_field_with_counter.h"
 
 #include <QDebug>

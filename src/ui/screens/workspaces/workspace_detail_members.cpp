@@ -9,13 +9,13 @@
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "services/auth_service.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "views/workspaces/role_permissions_dialog.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 
 #include <QDebug>
 #include <QFrame>

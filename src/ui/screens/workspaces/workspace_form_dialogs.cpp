@@ -1,10 +1,10 @@
 #include "screens/workspaces/workspace_form_dialogs.h"
 
-#include "styling/component_styles.h"
 #include "feedback/snack_bar_extension.h"
-#include "views/workspaces/workspace_look.h"
+#include "styling/component_styles.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/workspaces/workspace_look.h"
 #include "widgets/fields/text_field_with_counter.h"
 
 #include <QEasingCurve>

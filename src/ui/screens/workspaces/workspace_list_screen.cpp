@@ -6,13 +6,13 @@
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "services/api_service.h"
-#include "utils/detached.h"
-#include "widgets/lists/load_state_view.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
+#include "utils/detached.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/lists/page_states.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,10 +1,10 @@
 #include "screens/workspaces/workspace_member_model.h"
 
-#include "utils/dates/china_time.h"
-#include "views/workspaces/workspace_look.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/dates/china_time.h"
+#include "views/workspaces/workspace_look.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "screens/workspaces/workspace_overview_charts.h"
 
-#include "widgets/flow_layout.h"
 #include "styling/material_colors.h"
+#include "widgets/flow_layout.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,19 +1,19 @@
 #include "views/details/detail_dialog_base.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

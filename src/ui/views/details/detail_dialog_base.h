@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/audit_log.h"
+#include "styling/material_colors.h"
 #include "utils/json_utils.h"
 #include "views/details/detail_read.h"
 #include "views/details/log_detail_sub_dialog.h"
-#include "styling/material_colors.h"
 #include "widgets/dialogs/overlay_dialog.h"
 
 #include <QCoroTask>

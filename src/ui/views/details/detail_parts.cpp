@@ -1,9 +1,9 @@
 #include "views/details/detail_parts.h"
 
 #include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "utils/text/layout_text.h"
 #include "widgets/edge_scroll_area.h"
-#include "styling/material_icons.h"
 
 #include <QDialog>
 #include <QPushButton>

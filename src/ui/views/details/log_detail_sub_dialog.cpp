@@ -1,11 +1,11 @@
 #include "views/details/log_detail_sub_dialog.h"
 
-#include "styling/component_styles.h"
 #include "audit/audit_detail_text.h"
 #include "books/field_translator.h"
-#include "views/details/detail_parts.h"
+#include "styling/component_styles.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/details/detail_parts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "models/api_error.h"
 #include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "utils/failure.h"
 #include "views/details/detail_parts.h"
-#include "styling/material_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

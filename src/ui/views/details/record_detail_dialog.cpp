@@ -4,8 +4,8 @@
 #include "audit/audit_detail_text.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/parties/employee_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
 #include "views/details/name_lookup_dialog.h"
 
 namespace Text = AuditDetailText;

@@ -1,7 +1,7 @@
 #include "views/notifications/system_notification_look.h"
 
-#include "widgets/flow_layout.h"
 #include "styling/material_icons.h"
+#include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,15 +3,15 @@
 #include "styling/component_styles.h"
 
 #include "feedback/dialog_waiter.h"
-#include "views/notifications/notification_links.h"
-#include "views/notifications/system_notification_navigation.h"
-#include "services/auth_service.h"
 #include "notifications/system_notification_service.h"
+#include "services/auth_service.h"
+#include "styling/material_icons.h"
 #include "utils/text/layout_text.h"
+#include "views/notifications/notification_links.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/system_notification_look.h"
+#include "views/notifications/system_notification_navigation.h"
 #include "widgets/edge_scroll_area.h"
-#include "styling/material_icons.h"
 
 #include <QCoroTimer>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "views/parties/entity_filter_panel.h"
 
-#include "styling/component_styles.h"
+#include "books/record_search.h"
 #include "feedback/dialog_waiter.h"
 #include "feedback/snack_bar_extension.h"
-#include "books/record_search.h"
+#include "styling/component_styles.h"
 #include "widgets/dialogs/bottom_sheet_placement.h"
 #include "widgets/dialogs/dialog_button_row.h"
 #include "widgets/flow_layout.h"

@@ -1,8 +1,8 @@
 #include "views/parties/party_card_delegate.h"
 
-#include "views/parties/party_list_model.h"
 #include "styling/delegate_font.h"
 #include "styling/material_icons.h"
+#include "views/parties/party_list_model.h"
 
 #include <QPainter>
 #include <QPainterPath>

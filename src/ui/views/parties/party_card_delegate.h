@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/lists/card_buttons_delegate.h"
 #include "styling/material_colors.h"
+#include "widgets/lists/card_buttons_delegate.h"
 
 // Paints one card of a customer, supplier or employee list (PartyListModel): the letter heading
 // above it, the card in its tint, the avatar, the name, the note on one line, the edit button

@@ -1,12 +1,12 @@
 #include "views/parties/party_dialog.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "widgets/dialogs/dialog_button_row.h"
 #include "widgets/fields/form_boxes.h"
-#include "styling/material_icons.h"
-#include "widgets/tab_chain.h"
 #include "widgets/fields/text_form_field_with_counter.h"
+#include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "utils/json_utils.h"
 #include "styling/material_colors.h"
 #include "styling/material_icon_glyph.h"
+#include "utils/json_utils.h"
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/fields/record_form_save.h"
 

@@ -1,8 +1,8 @@
 #include "views/parties/product_card_delegate.h"
 
-#include "views/parties/product_list_model.h"
 #include "styling/delegate_font.h"
 #include "styling/material_icons.h"
+#include "views/parties/product_list_model.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 
 #include "views/details/record_detail_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "widgets/pickers/date_range_picker.h"
 #include "widgets/dialogs/error_dialog.h"
+#include "widgets/pickers/date_range_picker.h"
 #include "widgets/pickers/wheel_picker_dialog.h"
 
 namespace {

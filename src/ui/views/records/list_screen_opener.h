@@ -1,10 +1,10 @@
 #pragma once
 
+#include "styling/material_colors.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/details/detail_read.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "styling/material_colors.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,10 +1,10 @@
 // The money card of RecordCardDelegate (income, remittances).
 #include "views/records/record_card_delegate.h"
 
-#include "views/records/record_list_model.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/records/record_list_model.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
 #include "views/records/record_filter_sheet.h"
 
 #include "styling/component_styles.h"
-#include "widgets/dialogs/bottom_sheet_placement.h"
 #include "styling/dropdown_border_radius.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

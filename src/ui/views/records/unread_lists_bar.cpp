@@ -1,9 +1,9 @@
 #include "views/records/unread_lists_bar.h"
 
+#include "styling/material_colors.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/lists/load_failure_bar.h"
-#include "styling/material_colors.h"
 
 #include <QLabel>
 #include <QPointer>

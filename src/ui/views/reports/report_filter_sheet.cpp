@@ -1,8 +1,8 @@
 #include "views/reports/report_filter_sheet.h"
 
+#include "styling/material_icons.h"
 #include "widgets/dialogs/bottom_sheet_placement.h"
 #include "widgets/lists/list_page_parts.h"
-#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

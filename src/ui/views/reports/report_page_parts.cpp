@@ -3,10 +3,10 @@
 #include "styling/component_styles.h"
 
 #include "reports/record_report_table.h"
-#include "views/records/list_load_state.h"
-#include "widgets/lists/load_state_view.h"
-#include "widgets/lists/list_page_parts.h"
 #include "styling/material_icons.h"
+#include "views/records/list_load_state.h"
+#include "widgets/lists/list_page_parts.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,10 +5,10 @@
 // spinner, card list and empty states, the filter chips, the filter sheet's entries and the two
 // filter dialogs (a wheel of entries, the date range).
 
+#include "styling/material_colors.h"
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_filter_sheet.h"
 #include "widgets/lists/filter_strip.h"
-#include "styling/material_colors.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "views/server/connection_test_result_box.h"
 
-#include "styling/component_styles.h"
 #include "services/server_health_check.h"
+#include "styling/component_styles.h"
 #include "styling/material_icons.h"
 
 #include <QHBoxLayout>

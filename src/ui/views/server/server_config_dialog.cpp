@@ -1,14 +1,14 @@
 #include "views/server/server_config_dialog.h"
 
-#include "styling/component_styles.h"
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
+#include "feedback/dialog_waiter.h"
 #include "feedback/snack_bar_extension.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/edge_scroll_area.h"
-#include "styling/material_icons.h"
 #include "widgets/tab_chain.h"
 
 #include <QHBoxLayout>

@@ -1,15 +1,15 @@
 #include "views/server/server_config_form.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "constants/server_defaults.h"
 #include "services/server_addresses.h"
 #include "services/server_health_check.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "views/server/connection_test_result_box.h"
 #include "views/server/server_url_field.h"
 #include "widgets/busy_button.h"
 #include "widgets/fields/focus_keeper.h"
-#include "styling/material_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

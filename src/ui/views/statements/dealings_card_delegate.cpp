@@ -1,8 +1,8 @@
 #include "views/statements/dealings_card_delegate.h"
 
-#include "views/statements/dealings_list_model.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
+#include "views/statements/dealings_list_model.h"
 
 #include <QFontMetrics>
 #include <QIcon>

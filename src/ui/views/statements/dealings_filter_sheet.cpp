@@ -1,13 +1,13 @@
 #include "views/statements/dealings_filter_sheet.h"
 
 #include "app/page_guard.h"
-#include "widgets/dialogs/bottom_sheet_placement.h"
-#include "widgets/pickers/date_picker_dialog.h"
-#include "widgets/dialogs/dialog_button_row.h"
-#include "widgets/flow_layout.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
+#include "widgets/dialogs/dialog_button_row.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/flow_layout.h"
+#include "widgets/pickers/date_picker_dialog.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 
 #include "books/party_records.h"
 #include "models/records/product.h"
-#include "views/statements/record_screen_parts.h"
 #include "styling/material_colors.h"
+#include "views/statements/record_screen_parts.h"
 #include "widgets/lists/summary_strip.h"
 
 #include <QList>

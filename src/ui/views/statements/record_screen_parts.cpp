@@ -1,21 +1,21 @@
 #include "views/statements/record_screen_parts.h"
 
+#include "books/statements/statement_rows.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
-#include "books/statements/statement_rows.h"
+#include "styling/material_icons.h"
 #include "utils/text/code_point_text.h"
 #include "views/records/list_load_state.h"
-#include "widgets/lists/load_failure_bar.h"
 #include "views/statements/statement_columns.h"
 #include "views/statements/statement_delegate.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "widgets/pickers/date_range_picker.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
-#include "widgets/plain_label.h"
-#include "widgets/lists/summary_strip.h"
 #include "widgets/lists/spread_columns.h"
+#include "widgets/lists/summary_strip.h"
+#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/pickers/date_range_picker.h"
+#include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

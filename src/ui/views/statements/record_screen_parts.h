@@ -5,9 +5,9 @@
 // with its sideways strip of figures, the list heading with its badge and count chip, the
 // loading / empty / table pages, and the look of their flat tables.
 
+#include "styling/material_colors.h"
 #include "utils/dates/day_range.h"
 #include "views/records/list_screen_opener.h"
-#include "styling/material_colors.h"
 #include "widgets/lists/summary_strip.h"
 
 #include <QColor>

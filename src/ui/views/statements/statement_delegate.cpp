@@ -1,9 +1,9 @@
 #include "views/statements/statement_delegate.h"
 
-#include "views/statements/statement_columns.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/statements/statement_columns.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

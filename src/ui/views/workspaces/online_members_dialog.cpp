@@ -1,12 +1,12 @@
 #include "views/workspaces/online_members_dialog.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "models/api_error.h"
-#include "utils/detached.h"
+#include "styling/component_styles.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/detached.h"
 
 #include <QDebug>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/workspace_member.h"
+#include "net/periodic_request.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
 #include "views/workspaces/workspace_look.h"
-#include "net/periodic_request.h"
 #include "widgets/dialogs/overlay_dialog.h"
 
 #include <QList>

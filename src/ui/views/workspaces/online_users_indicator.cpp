@@ -1,16 +1,16 @@
 #include "views/workspaces/online_users_indicator.h"
 
-#include "styling/component_styles.h"
 #include "models/api_error.h"
 #include "notifications/member_presence_changes.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "styling/component_styles.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/when_all.h"
 #include "views/workspaces/online_members_dialog.h"
 #include "widgets/busy_spinner.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "models/workspace_member.h"
-#include "repositories/workspace_repository.h"
-#include "notifications/notification_settings_service.h"
-#include "utils/load_generation.h"
 #include "net/periodic_request.h"
+#include "notifications/notification_settings_service.h"
+#include "repositories/workspace_repository.h"
+#include "utils/load_generation.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "views/workspaces/role_permissions_dialog.h"
 
 #include "styling/component_styles.h"
-#include "views/workspaces/workspace_look.h"
-#include "widgets/edge_scroll_area.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/workspaces/workspace_look.h"
+#include "widgets/edge_scroll_area.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "widgets/dialogs/confirm_dialog.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "styling/component_styles.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
 #include "widgets/dialogs/dialog_button_row.h"

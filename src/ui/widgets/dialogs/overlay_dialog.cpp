@@ -1,10 +1,10 @@
 #include "widgets/dialogs/overlay_dialog.h"
 
-#include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "widgets/edge_scroll_area.h"
+#include "styling/component_styles.h"
 #include "styling/material_icons.h"
+#include "widgets/edge_scroll_area.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

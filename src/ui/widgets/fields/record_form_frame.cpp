@@ -1,9 +1,9 @@
 #include "widgets/fields/record_form_frame.h"
 
 #include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "widgets/edge_scroll_area.h"
 #include "widgets/fields/input_decoration.h"
-#include "styling/material_icons.h"
 #include "widgets/fields/text_form_field_with_counter.h"
 
 #include <QDialog>

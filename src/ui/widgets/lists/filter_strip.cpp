@@ -1,7 +1,7 @@
 #include "widgets/lists/filter_strip.h"
 
-#include "widgets/flow_layout.h"
 #include "styling/material_icons.h"
+#include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "styling/component_styles.h"
 
-#include "widgets/busy_spinner.h"
 #include "styling/material_icons.h"
+#include "widgets/busy_spinner.h"
 
 #include <QLabel>
 #include <QPushButton>

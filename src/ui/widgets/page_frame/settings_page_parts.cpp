@@ -2,10 +2,10 @@
 
 #include "styling/component_styles.h"
 #include "widgets/edge_scroll_area.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

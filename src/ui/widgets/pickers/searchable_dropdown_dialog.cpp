@@ -1,7 +1,7 @@
 #include "widgets/pickers/searchable_dropdown_dialog.h"
 
-#include "styling/component_styles.h"
 #include "services/app_style_service.h"
+#include "styling/component_styles.h"
 #include "styling/material_icons.h"
 #include "widgets/pickers/searchable_dropdown_model.h"
 

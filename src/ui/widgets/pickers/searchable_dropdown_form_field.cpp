@@ -1,11 +1,11 @@
 #include "widgets/pickers/searchable_dropdown_form_field.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
 #include "services/app_style_service.h"
+#include "styling/component_styles.h"
 #include "styling/material_icons.h"
-#include "widgets/plain_tool_tip.h"
 #include "widgets/pickers/searchable_dropdown_dialog.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

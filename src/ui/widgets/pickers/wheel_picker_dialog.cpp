@@ -1,7 +1,7 @@
 #include "widgets/pickers/wheel_picker_dialog.h"
 
-#include "styling/component_styles.h"
 #include "feedback/dialog_waiter.h"
+#include "styling/component_styles.h"
 #include "widgets/pickers/date_picker_dialog.h"
 #include "widgets/tab_chain.h"
 

@@ -1,19 +1,19 @@
 // The audit-log detail dialog as its user reads it: the sections of each operation, the
 // information rows, the tables, and the cascade view's lines and drawing; an entry as a
 // business server or the local file keeps it after a real edit.
-#include "feedback/dialog_waiter.h"
 #include "audit/audit_detail_text.h"
 #include "audit_entry_fixture.h"
 #include "books/field_translator.h"
 #include "dual_mode_workspace.h"
+#include "feedback/dialog_waiter.h"
 #include "goods_dialog_driver.h"
 #include "repositories/audit_log_repository.h"
 #include "repositories/parties/customer_repository.h"
 #include "screens/audit_log/cascade_info_view.h"
 #include "screens/audit_log/log_detail_dialog.h"
 #include "services/app_style_service.h"
-#include "test_support.h"
 #include "styling/material_colors.h"
+#include "test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

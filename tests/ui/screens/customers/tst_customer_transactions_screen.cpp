@@ -4,8 +4,8 @@
 // acting at once with its date picker seam, the search field's clear button, failures, every
 // record past the first page, and the cards as model/view.
 
-#include "feedback/snack_bar.h"
 #include "dealings_screen_fixture.h"
+#include "feedback/snack_bar.h"
 #include "screens/customers/customer_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"

@@ -2,16 +2,16 @@
 // the filter chip, creating, switching, entering and the details page with its results. The
 // filter chip, creating, switching and entering follow the suite's server, with workspaces made
 // through the API.
-#include "screens/main/main_screen.h"
+#include "database/database_error.h"
+#include "save_outcomes.h"
 #include "screens/dashboard/workspace_dashboard_screen.h"
+#include "screens/main/main_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
-#include "save_outcomes.h"
-#include "database/database_error.h"
+#include "widgets/fields/text_field_with_counter.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "widgets/fields/text_field_with_counter.h"
 #include "workspace_screen_fixture.h"
 
 #include <QLabel>

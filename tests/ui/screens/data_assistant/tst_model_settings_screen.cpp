@@ -1,13 +1,13 @@
 // The model settings screen against the fake business server: loading with the per-user
 // mirror, the model switch, the sliders, the debounced key save and its flush, refused saves,
 // and the key kept out of the preferences file and the console.
-#include "feedback/snack_bar.h"
 #include "case_guard.h"
+#include "feedback/snack_bar.h"
 #include "rules/model_settings_rules.h"
 #include "screens/data_assistant/model_settings_screen.h"
+#include "servers/signed_in_server.h"
 #include "services/preferences.h"
 #include "services/secret_store.h"
-#include "servers/signed_in_server.h"
 #include "type_text.h"
 #include "widgets/lists/load_failure_bar.h"
 

@@ -1,8 +1,8 @@
 // The comparison report under the run button (summary, sections opened on demand, tiles as
 // list rows) and the entry dialog a tile opens.
-#include "feedback/snack_bar.h"
 #include "books/field_translator.h"
 #include "fake_open_file_dialog.h"
+#include "feedback/snack_bar.h"
 #include "screens/data_compare/compare_report_view.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_compare/entry_detail_dialog.h"

@@ -1,12 +1,12 @@
 // The export of the current workspace's data from the data management screen: the file handed
 // to the save-or-share sheet, the missing-context stops and the failures.
 
-#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
-#include "servers/signed_in_server.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "screens/data_management/workspace_data_export.h"
+#include "servers/signed_in_server.h"
 #include "services/preferences.h"
 #include "widgets/dialogs/progress_dialog.h"
 

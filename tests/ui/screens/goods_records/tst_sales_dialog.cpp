@@ -2,11 +2,11 @@
 // the product picker, the checks on "保存", the calculator, the date picker and the result, and
 // a save run by the dialog, which stays open with what was typed until the save went through;
 // the dialog opened by the sales list, adding and editing a sale on a business server.
-#include "styling/app_theme_applier.h"
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
 #include "screens/goods_records/sales_dialog.h"
 #include "services/app_style_service.h"
+#include "styling/app_theme_applier.h"
 #include "tab_walk.h"
 #include "test_support.h"
 #include "type_text.h"

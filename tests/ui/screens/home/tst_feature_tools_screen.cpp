@@ -1,9 +1,9 @@
 // The feature tools tab: the unread badge from the first frame and after, and the two cards
 // opening their screens as pages.
+#include "notifications/system_notification_service.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/home/feature_tools_screen.h"
 #include "screens/notifications/system_notification_screen.h"
-#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "widgets/action_row.h"
 #include "widgets/count_badge.h"

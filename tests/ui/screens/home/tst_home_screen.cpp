@@ -1,15 +1,15 @@
 // The home screen: the bottom bar's tap table and badges, the three tabs made at once, the
 // workspace badge under the notify toggle (and from a member's writes on the suite's server),
 // and who receives the system-notification pop-ups.
-#include "views/notifications/shell_notification_owners.h"
 #include "fake_business_server.h"
-#include "screens/home/home_screen.h"
-#include "screens/dashboard/workspace_dashboard_screen.h"
-#include "services/api_service.h"
 #include "notifications/notification_settings_service.h"
 #include "notifications/system_notification_service.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
+#include "screens/home/home_screen.h"
+#include "services/api_service.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "widgets/count_badge.h"
 #include "widgets/page_frame/custom_bottom_navigation.h"
 

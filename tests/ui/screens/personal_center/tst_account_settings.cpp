@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "backup/auto_backup_service.h"
 #include "models/user_info.h"
+#include "notifications/system_notification_service.h"
 #include "save_outcomes.h"
 #include "screen_dialogs.h"
 #include "screens/auth/login_screen.h"
@@ -11,13 +12,12 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/fields/toggle_switch.h"
 #include "widgets/fields/validated_line_field.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/settings_page_parts.h"
 
 #include <QLineEdit>
 #include <QPropertyAnimation>

@@ -4,6 +4,7 @@
 // reload per answer.
 #include "feedback/snack_bar.h"
 #include "models/user_info.h"
+#include "notifications/notification_settings_service.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/online_users_badge_widget.h"
@@ -12,7 +13,6 @@
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "services/auth_service.h"
-#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "system_notification_fixture.h"

@@ -1,6 +1,8 @@
 // The personalization page (styles, the five toggles over their service) and the older
 // settings page (its own three switches and the password form) against the fake server; the
 // switches of both as the suite's server keeps them.
+#include "files/file_write.h"
+#include "notifications/notification_settings_service.h"
 #include "screen_dialogs.h"
 #include "screens/personal_center/online_users_badge_widget.h"
 #include "screens/personal_center/personal_center_screen.h"
@@ -8,14 +10,12 @@
 #include "screens/settings/settings_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
-#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
-#include "files/file_write.h"
 #include "system_notification_fixture.h"
-#include "widgets/lists/load_failure_bar.h"
 #include "widgets/fields/toggle_switch.h"
 #include "widgets/fields/validated_line_field.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include <QPushButton>
 #include <QtTest>

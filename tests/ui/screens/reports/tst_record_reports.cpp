@@ -5,8 +5,8 @@
 // date dialog, the band and its chips, the reload that keeps them, failures, a screen closed
 // mid-load, overlapping loads, the table view and a list past one page.
 
-#include "record_list_driver.h"
 #include "book_fixtures/current_record.h"
+#include "record_list_driver.h"
 #include "report_screen_driver.h"
 #include "repositories/parties/customer_repository.h"
 #include "screens/reports/record_report_screen.h"

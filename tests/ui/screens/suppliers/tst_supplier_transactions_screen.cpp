@@ -3,8 +3,8 @@
 // table as the cards and the counts line show it, search as you type, the filter sheet driving
 // the list while open, bad input, failures, and 20,000 dealings as model/view.
 
-#include "feedback/snack_bar.h"
 #include "dealings_screen_fixture.h"
+#include "feedback/snack_bar.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
 #include "store_as_left.h"
 #include "test_support.h"

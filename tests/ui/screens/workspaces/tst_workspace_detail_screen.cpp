@@ -4,15 +4,15 @@
 // suite's server, with workspaces and memberships made through the API.
 #include "database/database_helper.h"
 #include "repositories/local_workspace_table.h"
+#include "save_outcomes.h"
 #include "screens/workspaces/workspace_detail_screen.h"
 #include "screens/workspaces/workspace_form_dialogs.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
 #include "screens/workspaces/workspace_overview_charts.h"
-#include "save_outcomes.h"
 #include "services/preferences.h"
-#include "widgets/lists/load_state_view.h"
 #include "widgets/fields/text_field_with_counter.h"
+#include "widgets/lists/load_state_view.h"
 #include "workspace_screen_fixture.h"
 
 #include <QChart>

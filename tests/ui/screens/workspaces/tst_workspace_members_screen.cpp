@@ -2,9 +2,9 @@
 // invitations and their refusals, role changes, removals and joining times in China time
 // (run under two zones). Inviting, changing a role and removing follow the suite's server, with
 // the workspace and its members made through the API.
+#include "save_outcomes.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "screens/workspaces/workspace_members_screen.h"
-#include "save_outcomes.h"
 #include "widgets/dialogs/form_dialog.h"
 #include "workspace_screen_fixture.h"
 
