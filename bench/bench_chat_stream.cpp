@@ -21,9 +21,9 @@
 
 #include "assistant/chat_completions_client.h"
 #include "assistant/chat_message_model.h"
+#include "chat_flood.h"
 #include "fixtures/bench_chat_stream_server.h"
 #include "fixtures/bench_stall_meter.h"
-#include "chat_flood.h"
 #include "resident_memory.h"
 #include "test_support.h"
 #include "utils/background_work.h"
@@ -82,7 +82,7 @@ StreamOutcome streamOnce(const FloodServerProcess &server, std::optional<std::ch
         model.appendToLast(content, reasoning);
     };
     StallMeter stall;
-    outcome.result = await(client._makeStreamRequest(
+    outcome.result = await(client.makeStreamRequest(
         request, [&](const QString &p) { piece(p, QString()); }, [&](const QString &p) { piece(QString(), p); }));
     outcome.stallMs = stall.longestMs();
     return outcome;

@@ -13,14 +13,14 @@
 // The chat server is `chat_flood_server`, a process of its own. Run one case per process:
 //   QT_QPA_PLATFORM=offscreen ./bench_chat_stream_screen --benchmark_filter=Endless
 
-#include "servers/account_server.h"
 #include "api_seeder.h"
 #include "assistant/assistant_question_flow.h"
-#include "fixtures/bench_chat_stream_server.h"
-#include "fixtures/bench_stall_meter.h"
 #include "chat_flood.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_chat_stream_server.h"
+#include "fixtures/bench_stall_meter.h"
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "servers/account_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "utils/background_work.h"
@@ -52,7 +52,7 @@ bool waitUntil(const std::function<bool()> &done, qint64 timeoutMs) {
 }
 
 QString lastAnswer(DataAssistantScreen &screen) {
-    const QList<Json> &messages = screen.store()._messages().messages();
+    const QList<Json> &messages = screen.store().messageModel().messages();
     return messages.isEmpty() ? QString() : JsonUtils::textAt(messages.last(), {"content"});
 }
 
@@ -70,7 +70,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
     auto screen = std::make_unique<DataAssistantScreen>();
     screen->resize(800, 900);
     screen->show();
-    if (!waitUntil([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000)) {
+    if (!waitUntil([&] { return !screen->store().isLoadingHistory() && !screen->snapshot().isPreloading(); }, 60000)) {
         state.SkipWithError("the screen did not load");
         return;
     }
@@ -78,7 +78,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
     int whole = 0;
     qint64 longestStall = 0;
     std::optional<double> rssAtFirstPiece;
-    QObject::connect(&screen->store()._messages(), &QAbstractItemModel::dataChanged, [&] {
+    QObject::connect(&screen->store().messageModel(), &QAbstractItemModel::dataChanged, [&] {
         if (!rssAtFirstPiece)
             rssAtFirstPiece = statusMb("VmRSS");
     });
@@ -92,7 +92,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
             state.counters["growth_mb"] = statusMb("VmRSS") - rssAtFirstPiece.value_or(0);
             continue;
         }
-        const bool answered = waitUntil([&] { return !screen->flow()._isLoading(); }, 600000);
+        const bool answered = waitUntil([&] { return !screen->flow().isLoading(); }, 600000);
         const bool stored = waitUntil([&] { return !screen->store().isSyncing(); }, 60000);
         longestStall = std::max(longestStall, stall.longestMs());
         if (!answered || !stored)

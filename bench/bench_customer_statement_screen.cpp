@@ -8,9 +8,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customer_statement_screen
 
+#include "exporting/export_service.h"
 #include "fixtures/bench_stall_meter.h"
 #include "fixtures/bench_statement_workspace.h"
-#include "exporting/export_service.h"
 #include "screens/customers/customer_detail_screen.h"
 
 #include <QApplication>
@@ -57,11 +57,11 @@ void waitLoaded(CustomerDetailScreen *screen) {
 // flat, 1 separated flat, 2 separated grouped, 3 unified grouped.
 void switchTo(CustomerDetailScreen *screen, int target) {
     if (target >= 1)
-        screen->_toggleViewMode();
+        screen->toggleViewMode();
     if (target >= 2)
-        screen->_toggleGroupByDate();
+        screen->toggleGroupByDate();
     if (target >= 3)
-        screen->_toggleViewMode();
+        screen->toggleViewMode();
 }
 
 void BM_OpenStatement(benchmark::State &state) {
@@ -130,12 +130,12 @@ void BM_StatementCsvExport(benchmark::State &state) {
     qint64 stall = 0;
     for (auto _ : state) {
         StallMeter meter;
-        QCoro::waitFor(ExportService::exportCSV(ExportAction::share, QStringLiteral("王五_对账单"), screen, screen->_exportText()));
+        QCoro::waitFor(ExportService::exportCSV(ExportAction::share, QStringLiteral("王五_对账单"), screen, screen->textForExport()));
         stall = std::max(stall, meter.longestMs());
     }
     QElapsedTimer writing;
     writing.start();
-    const QString text = QCoro::waitFor(screen->_exportText().written());
+    const QString text = QCoro::waitFor(screen->textForExport().written());
     state.counters["text_ms"] = double(writing.nsecsElapsed()) / 1e6;
     state.counters["stall_ms"] = double(stall);
     state.counters["text_kb"] = double(text.size()) * 2 / 1024;

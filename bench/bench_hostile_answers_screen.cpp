@@ -10,8 +10,8 @@
 
 #include "assistant/chat_completions_client.h"
 #include "assistant/chat_message_model.h"
-#include "fixtures/bench_stall_meter.h"
 #include "fake_chat_server.h"
+#include "fixtures/bench_stall_meter.h"
 #include "raw_http_server.h"
 #include "repositories/products/product_repository.h"
 #include "services/api_service.h"
@@ -254,7 +254,7 @@ void assistantPieces() {
     StallMeter stall;
     QElapsedTimer t;
     t.start();
-    const StreamResult result = await(client._makeStreamRequest(
+    const StreamResult result = await(client.makeStreamRequest(
         request, [&model](const QString &piece) { model.appendToLast(piece, QString()); }, nullptr));
     report("assistant answer in 100,000 pieces", t.elapsed(), stall.longestMs(),
            QStringLiteral("%1 characters").arg(result.content.value_or(QString()).size()));

@@ -3,11 +3,11 @@
 // their search texts built once), and one keystroke's search over all of them (seven texts
 // per record, the names looked up once per loading). Run with QT_QPA_PLATFORM=offscreen.
 
-#include "fixtures/bench_list_screen.h"
-#include "fixtures/bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
-#include "screens/money_records/income_screen.h"
+#include "fixtures/bench_list_screen.h"
+#include "fixtures/bench_workspace_main.h"
+#include "screens/money_records/money_list_screen.h"
 #include "test_support.h"
 #include "widgets/fields/record_search_field.h"
 
@@ -55,15 +55,17 @@ struct BenchFixture {
 
 BenchFixture *current = nullptr;
 
-IncomeScreen *openScreen() { return openLoadedScreen<IncomeScreen>(ListScreenOpener::standard(), &noDialog); }
+MoneyListScreen *openScreen() {
+    return openLoadedScreen<MoneyListScreen>(MoneyList::income, ListScreenOpener::standard(), &noDialog);
+}
 
 // Until every record is listed with its count and search ready (see benchOpenRecordList).
 void BM_OpenIncome(benchmark::State &state) {
-    benchOpenRecordList<IncomeScreen>(state, kIncomes, ListScreenOpener::standard(), &noDialog);
+    benchOpenRecordList<MoneyListScreen>(state, kIncomes, MoneyList::income, ListScreenOpener::standard(), &noDialog);
 }
 
 void BM_SearchOneKeystroke(benchmark::State &state) {
-    IncomeScreen *screen = openScreen();
+    MoneyListScreen *screen = openScreen();
     benchKeystrokes(state, screen->searchField()->edit(), screen->shownRecords(),
                     {QStringLiteral("名字1 微"), QStringLiteral("名字1 微信")});
     delete screen;

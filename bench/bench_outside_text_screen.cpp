@@ -12,9 +12,9 @@
 // Runs offscreen: QT_QPA_PLATFORM=offscreen ./bench_outside_text_screen
 
 #include "assistant/chat_completions_client.h"
-#include "fixtures/bench_stall_meter.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
+#include "fixtures/bench_stall_meter.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/help/help_screen.h"
 #include "test_support.h"
@@ -148,11 +148,11 @@ void assistantStream(const QString &what,
   DataAssistantScreen screen;
   screen.resize(1280, 800);
   screen.show();
-  while (screen.store()._isLoadingHistory() ||
-         screen.snapshot()._isPreloading())
+  while (screen.store().isLoadingHistory() ||
+         screen.snapshot().isPreloading())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ChatHistoryStore &store = screen.store();
-  store._messages().append(Json::object(
+  store.messageModel().append(Json::object(
       {{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
   settle(200);
 
@@ -165,10 +165,10 @@ void assistantStream(const QString &what,
   StallMeter stall;
   QElapsedTimer t;
   t.start();
-  await(client._makeStreamRequest(
+  await(client.makeStreamRequest(
       request,
       [&store](const QString &text) {
-        store._appendToAssistantMessage(text, QString());
+        store.appendToAssistantMessage(text, QString());
       },
       nullptr));
   const qint64 streamed = t.elapsed();

@@ -17,16 +17,16 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pdf_export
 
-#include "books/statements/customer_statement.h"
+#include "books/statements/party_statement.h"
 #include "constants/font_defaults.h"
 #include "export/chinese_font_loader.h"
 #include "export/csv_pdf_builder.h"
-#include "export/customer_statement_csv.h"
-#include "exporting/export_service.h"
-#include "exporting/save_file_dialog.h"
 #include "export/pdf_table_model.h"
 #include "export/pdf_table_renderer.h"
 #include "export/pdf_text_layer.h"
+#include "export/statement_csv.h"
+#include "exporting/export_service.h"
+#include "exporting/save_file_dialog.h"
 #include "styling/app_theme_applier.h"
 
 #include "fixtures/bench_stall_meter.h"
@@ -224,7 +224,7 @@ QString statementCsv(int rows) {
         sale.saleDate = day;
         sale.totalSalePrice = 125.5 * (1 + i % 40);
         sale.note = QStringLiteral("第 %1 笔，送货上门").arg(i + 1);
-        records.append(CustomerStatement::saleRow(sale, units));
+        records.append(PartyStatement::saleRow(sale, units));
         Income income;
         income.id = i + 1;
         income.customerId = 7;
@@ -232,14 +232,14 @@ QString statementCsv(int rows) {
         income.amount = 100 + i % 500;
         income.employeeId = 3;
         income.paymentMethod = PaymentMethod::wechat;
-        records.append(CustomerStatement::incomeRow(income, employees));
+        records.append(PartyStatement::incomeRow(income, employees));
     }
-    CustomerStatementCsv::Input input;
+    StatementCsv::Input input;
     input.rows = records;
     input.summary = StatementRows::calculateSummary(records);
-    input.customerName = QStringLiteral("王大明");
+    input.partyName = QStringLiteral("王大明");
     input.username = QStringLiteral("李四");
-    return CustomerStatementCsv::build(input, systemClock());
+    return StatementCsv::build(input, systemClock());
 }
 
 // Second argument 1: the shipped Noto Sans SC; 0: no asset, the installed fallback (Droid Sans

@@ -5,8 +5,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_product_records_screen
 
-#include "fixtures/bench_workspace_main.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_workspace_main.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/products/product_detail_screen.h"
 
@@ -100,7 +100,7 @@ void BM_ResortProductDetail(benchmark::State &state) {
     host.layout->addWidget(screen);
     waitLoaded(screen);
     for (auto _ : state) {
-        screen->_toggleSortOrder();
+        screen->toggleSortOrder();
         screen->repaint();
     }
     delete screen;
@@ -129,7 +129,7 @@ void BM_ReloadCustomerRecords(benchmark::State &state) {
     host.layout->addWidget(screen);
     waitLoaded(screen);
     for (auto _ : state) {
-        screen->_toggleSortOrder();
+        screen->toggleSortOrder();
         waitLoaded(screen);
         screen->repaint();
     }

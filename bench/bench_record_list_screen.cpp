@@ -29,14 +29,14 @@
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/startup.h"
-#include "fixtures/bench_stall_meter.h"
-#include "fixtures/bench_workspace_main.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "fixtures/bench_stall_meter.h"
+#include "fixtures/bench_workspace_main.h"
 #include "models/records/sale.h"
 #include "repositories/goods_records/sale_repository.h"
 #include "resident_memory.h"
-#include "screens/goods_records/sales_screen.h"
+#include "screens/goods_records/goods_list_screen.h"
 #include "test_support.h"
 #include "utils/background_work.h"
 #include "widgets/fields/record_search_field.h"
@@ -275,7 +275,7 @@ private:
 
 // What one opening of the list showed.
 struct Opening {
-    SalesScreen *screen = nullptr;
+    GoodsListScreen *screen = nullptr;
     qint64 firstRowsMs = -1;
     qint64 allMs = 0;
     qint64 stallMs = 0;
@@ -291,7 +291,7 @@ Opening openSales(Navigator *navigator) {
     const double pushStart = threadCpuMs();
     navigator->pushNamed(QStringLiteral("/sales"));
     const double pushCpuMs = threadCpuMs() - pushStart;
-    opening.screen = qobject_cast<SalesScreen *>(navigator->top());
+    opening.screen = qobject_cast<GoodsListScreen *>(navigator->top());
     PaintWatch paints(opening.screen->listView(), opening.screen->shownRecords());
     while (opening.screen->isLoading()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -48,7 +48,7 @@ void BM_OpenStatement(benchmark::State &state) {
         while (screen->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (state.range(0) == 1)
-            screen->_toggleGroupByDate();
+            screen->toggleGroupByDate();
         screen->repaint();
         state.PauseTiming();
         delete screen;

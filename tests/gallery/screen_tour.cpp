@@ -2,38 +2,38 @@
 
 #include "shop_seed.h"
 
-#include "styling/app_theme_applier.h"
+#include "api_seeder.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "feedback/snack_bar.h"
 #include "app/startup.h"
-#include "database/database_helper.h"
-#include "api_seeder.h"
-#include "dual_mode_workspace.h"
+#include "backup/auto_backup_service.h"
 #include "backup/workspace_data_file.h"
+#include "database/database_helper.h"
+#include "dual_mode_workspace.h"
 #include "exporting/desktop_save_file_dialog.h"
 #include "exporting/open_file_dialog.h"
+#include "feedback/snack_bar.h"
+#include "notifications/notification_settings_service.h"
 #include "notifications/system_notification.h"
-#include "screens/data_assistant/data_assistant_screen.h"
-#include "views/records/record_list_model.h"
+#include "notifications/system_notification_service.h"
+#include "picture_bytes.h"
+#include "screens/backup/backup_card_delegate.h"
 #include "screens/dashboard/workspace_dashboard_screen.h"
+#include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/workspaces/workspace_card_model.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "services/preferences.h"
 #include "services/server_addresses.h"
-#include "notifications/notification_settings_service.h"
-#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
+#include "styling/app_theme_applier.h"
 #include "test_support.h"
 #include "utils/background_work.h"
-#include "picture_bytes.h"
 #include "views/notifications/notification_list_sheet.h"
 #include "views/notifications/notification_markdown_image.h"
 #include "views/notifications/system_notification_popup.h"
-#include "screens/backup/backup_card_delegate.h"
-#include "backup/auto_backup_service.h"
+#include "views/records/record_list_model.h"
 #include "widgets/fields/validated_line_field.h"
 
 #include <QAbstractButton>
@@ -446,6 +446,24 @@ QList<DialogStep> dialogSteps() {
                                             {"/suppliers", "supplier-detail", "supplierList"},
                                             {"/products", "product-detail", "productList"}})
         steps.append({name, route, [list = QString::fromLatin1(list)](QWidget *window) { return openFirstCard(window, list); }});
+    // The records screens, from the detail dialog's records action.
+    for (const auto &[route, name, list, action] :
+         {std::tuple{"/customers", "customer-records", "customerList", "销售记录"},
+          {"/suppliers", "supplier-records", "supplierList", "采购记录"},
+          {"/employees", "employee-records", "employeeList", "经办记录"}})
+        steps.append({name, route,
+                      [list = QString::fromLatin1(list), action = QString::fromUtf8(action)](QWidget *window) {
+                          if (!openFirstCard(window, list))
+                              return false;
+                          for (QWidget *top : QApplication::topLevelWidgets())
+                              for (auto *button : top->findChildren<QAbstractButton *>())
+                                  if (button->isVisible() && button->accessibleName() == action) {
+                                      button->click();
+                                      settle();
+                                      return true;
+                                  }
+                          return false;
+                      }});
     // The edit form of each list's first record (F2), and the question before deleting it
     // (Delete, in the list's delete mode where it has one).
     for (const auto &[route, kind, list] : {std::tuple{"/sales", "sale", "recordList"},

@@ -97,7 +97,7 @@ QString operationDisplay(OperationType type) {
 
 } // namespace
 
-Json AssistantAuditTools::_buildToolDefinitions() {
+Json AssistantAuditTools::buildToolDefinitions() {
     Json searchProps = Json::object();
     searchProps["entity_type"] = property("string", "实体类型筛选",
                                           {"product", "customer", "supplier", "employee", "purchase", "sale", "return",
@@ -147,12 +147,12 @@ int AssistantAuditTools::pageArgument(const Json &arguments, const char *key, in
     return int(bounded);
 }
 
-QCoro::Task<QString> AssistantAuditTools::_executeToolCall(QString name, Json arguments) {
+QCoro::Task<QString> AssistantAuditTools::executeToolCall(QString name, Json arguments) {
     try {
         if (name == QLatin1String("search_audit_logs"))
-            co_return co_await _toolSearchAuditLogs(std::move(arguments));
+            co_return co_await toolSearchAuditLogs(std::move(arguments));
         if (name == QLatin1String("get_audit_log_detail"))
-            co_return co_await _toolGetAuditLogDetail(std::move(arguments));
+            co_return co_await toolGetAuditLogDetail(std::move(arguments));
         co_return JsonUtils::dump(Json::object({{"error", JsonUtils::toStd(QStringLiteral("未知工具: ") + name)}}));
     } catch (const std::exception &e) {
         co_return JsonUtils::dump(
@@ -160,7 +160,7 @@ QCoro::Task<QString> AssistantAuditTools::_executeToolCall(QString name, Json ar
     }
 }
 
-QCoro::Task<QString> AssistantAuditTools::_toolSearchAuditLogs(Json arguments) {
+QCoro::Task<QString> AssistantAuditTools::toolSearchAuditLogs(Json arguments) {
     if (!arguments.is_object())
         arguments = Json::object();
     const int page = pageArgument(arguments, "page", 1, std::numeric_limits<int>::max());
@@ -190,7 +190,7 @@ QCoro::Task<QString> AssistantAuditTools::_toolSearchAuditLogs(Json arguments) {
     co_return JsonUtils::dump(out);
 }
 
-QCoro::Task<QString> AssistantAuditTools::_toolGetAuditLogDetail(Json arguments) {
+QCoro::Task<QString> AssistantAuditTools::toolGetAuditLogDetail(Json arguments) {
     const auto it = arguments.is_object() ? arguments.find("log_id") : arguments.end();
     if (it == arguments.end() || !it->is_number())
         throw argumentError("log_id", "数字");

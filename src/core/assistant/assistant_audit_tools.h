@@ -14,15 +14,15 @@
 class AssistantAuditTools {
 public:
     // The two tool definitions, the same on every call.
-    static Json _buildToolDefinitions();
+    static Json buildToolDefinitions();
 
     // Runs one call. Never fails: an unknown name gives {"error":"未知工具: <name>"}, a
     // failing tool {"error":"工具执行失败: <failure text form>"}.
-    QCoro::Task<QString> _executeToolCall(QString name, Json arguments);
+    QCoro::Task<QString> executeToolCall(QString name, Json arguments);
 
     // Fail on arguments of the wrong type or a failing repository.
-    QCoro::Task<QString> _toolSearchAuditLogs(Json arguments);
-    QCoro::Task<QString> _toolGetAuditLogDetail(Json arguments);
+    QCoro::Task<QString> toolSearchAuditLogs(Json arguments);
+    QCoro::Task<QString> toolGetAuditLogDetail(Json arguments);
 
     // The page and page size a search asks for: the integer part of the model's number, at
     // least 1, the size at most 100, a value beyond the integer range clamped before it is

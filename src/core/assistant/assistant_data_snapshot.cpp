@@ -82,7 +82,7 @@ Json AssistantDataSnapshot::databaseStructure() {
     return Json::object({{"tables", std::move(tables)}});
 }
 
-QString AssistantDataSnapshot::_getRoleDescription(const std::optional<QString> &role) {
+QString AssistantDataSnapshot::getRoleDescription(const std::optional<QString> &role) {
     const QString r = role.value_or(QString());
     if (r == QLatin1String("owner"))
         return QStringLiteral("拥有者（拥有所有权限，包括删除workspace）");
@@ -143,7 +143,7 @@ QCoro::Task<Json> AssistantDataSnapshot::_buildSnapshot() {
     asker["userId"] = user.id;
     asker["username"] = JsonUtils::toStd(user.username);
     asker["role"] = role ? Json(JsonUtils::toStd(*role)) : Json();
-    asker["roleDescription"] = JsonUtils::toStd(_getRoleDescription(role));
+    asker["roleDescription"] = JsonUtils::toStd(getRoleDescription(role));
     snapshot["currentAsker"] = std::move(asker);
 
     Json current = Json::object();
@@ -156,7 +156,7 @@ QCoro::Task<Json> AssistantDataSnapshot::_buildSnapshot() {
     co_return snapshot;
 }
 
-QCoro::Task<Json> AssistantDataSnapshot::_fetchSystemData() {
+QCoro::Task<Json> AssistantDataSnapshot::fetchSystemData() {
     try {
         co_return co_await _buildSnapshot();
     } catch (const std::exception &e) {
@@ -187,7 +187,7 @@ QCoro::Task<> AssistantDataSnapshot::_load() {
     emit loadEnded();
 }
 
-QCoro::Task<> AssistantDataSnapshot::_preloadSystemData() {
+QCoro::Task<> AssistantDataSnapshot::preloadSystemData() {
     if (_loading) {
         // The running load is the one every caller waits for: no second set of reads.
         co_await qCoro(this, &AssistantDataSnapshot::loadEnded);
@@ -197,13 +197,13 @@ QCoro::Task<> AssistantDataSnapshot::_preloadSystemData() {
     co_await _load();
 }
 
-QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_refreshSystemData() {
+QCoro::Task<std::optional<QString>> AssistantDataSnapshot::refreshSystemData() {
     QPointer self(this);
     _refreshing = true;
     emit refreshingChanged(true);
     _data.reset();
     _json.reset();
-    co_await _preloadSystemData();
+    co_await preloadSystemData();
     if (!self)
         co_return std::nullopt;
     _refreshing = false;
@@ -211,7 +211,7 @@ QCoro::Task<std::optional<QString>> AssistantDataSnapshot::_refreshSystemData() 
     co_return std::optional<QString>(_lastFailure); // a copy: the failure stays for the next reader
 }
 
-QString AssistantDataSnapshot::_buildSystemPrompt(const QString &systemDataJson) const {
+QString AssistantDataSnapshot::buildSystemPrompt(const QString &systemDataJson) const {
     const QString introduction = joined({
         "你是Valdrin的数据分析助手。你的职责是**只读分析**系统中的数据，并回答用户的问题。",
         "",

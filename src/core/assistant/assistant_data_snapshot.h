@@ -33,37 +33,37 @@ public:
     }
 
     // The snapshot, or {"error":"获取数据失败: <message>"} when it cannot be built. Never fails.
-    QCoro::Task<Json> _fetchSystemData();
+    QCoro::Task<Json> fetchSystemData();
 
     // Fills the cache, or waits for the load already under way. Never fails: a failure is a
     // console line and leaves the cache empty.
-    QCoro::Task<> _preloadSystemData();
+    QCoro::Task<> preloadSystemData();
     // Empties the cache and loads it again (or waits for the load under way). Gives the failure
     // text "获取数据失败: <message>" when the load it waited for failed, none when it filled
     // the cache.
-    QCoro::Task<std::optional<QString>> _refreshSystemData();
+    QCoro::Task<std::optional<QString>> refreshSystemData();
 
     // The cache: the snapshot and its compact text, or none.
-    const std::optional<Json> &_systemData() const { return _data; }
-    const std::optional<QString> &_systemDataJson() const { return _json; }
-    bool _isPreloading() const { return _loading; }
+    const std::optional<Json> &systemData() const { return _data; }
+    const std::optional<QString> &systemDataJson() const { return _json; }
+    bool isPreloading() const { return _loading; }
     // "获取数据失败: ..." of the last load, none when it filled the cache (or none ended yet).
     const std::optional<QString> &lastFailure() const { return _lastFailure; }
-    bool _isRefreshing() const { return _refreshing; }
+    bool isRefreshing() const { return _refreshing; }
 
     // The system prompt around the snapshot text: the server workspace's asker block or the
     // local one, ending with the snapshot and exactly one "\n".
-    QString _buildSystemPrompt(const QString &systemDataJson) const;
+    QString buildSystemPrompt(const QString &systemDataJson) const;
 
     // "owner" -> "拥有者（拥有所有权限，包括删除workspace）" and so on; "未知角色" otherwise.
-    static QString _getRoleDescription(const std::optional<QString> &role);
+    static QString getRoleDescription(const std::optional<QString> &role);
     // {"tables": the twelve fixed table descriptions}.
     static Json databaseStructure();
 
 signals:
     // A load has ended, on any path; the cache holds its outcome.
     void loadEnded();
-    // `_isRefreshing` changed: the screen turns its refresh icon and disables its button.
+    // `isRefreshing` changed: the screen turns its refresh icon and disables its button.
     void refreshingChanged(bool refreshing);
 
 private:

@@ -120,15 +120,15 @@ void AssistantQuestionFlow::_setExpanded(int row, bool open) {
 void AssistantQuestionFlow::_finishWith(const QString &text) {
     _setLoading(false);
     _setStatus(QString());
-    _store._addAssistantMessage(text);
+    _store.addAssistantMessage(text);
 }
 
-QCoro::Task<> AssistantQuestionFlow::_sendQuestion(QString input) {
+QCoro::Task<> AssistantQuestionFlow::sendQuestion(QString input) {
     const QString question = input.trimmed();
     if (question.isEmpty() || _loading)
         co_return;
     QPointer self(this);
-    _store._addUserMessage(question);
+    _store.addUserMessage(question);
     emit questionAccepted();
     _setLoading(true);
     _setStatus(QString());
@@ -140,7 +140,7 @@ QCoro::Task<> AssistantQuestionFlow::_sendQuestion(QString input) {
     }
     if (!self || !failure)
         co_return;
-    ChatMessageModel &messages = _store._messages();
+    ChatMessageModel &messages = _store.messageModel();
     const int last = messages.rowCount() - 1;
     if (messages.role(last) == QLatin1String("assistant") && !messages.hasText(last, "content"))
         messages.removeLast();
@@ -172,12 +172,12 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         co_return;
     }
 
-    if (!_snapshot._systemDataJson()) {
+    if (!_snapshot.systemDataJson()) {
         _setStatus(QStringLiteral("正在加载业务数据..."));
-        co_await _snapshot._preloadSystemData();
+        co_await _snapshot.preloadSystemData();
         if (!self)
             co_return;
-        if (!_snapshot._systemDataJson()) {
+        if (!_snapshot.systemDataJson()) {
             // Why the workspace's data could not be read, the server's own words included.
             const std::optional<QString> &why = _snapshot.lastFailure();
             _finishWith(QStringLiteral("加载业务数据失败，请稍后重试。") + (why ? QStringLiteral("\n") + *why : QString()));
@@ -187,17 +187,17 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
 
     Json &messages = request.messages;
     messages.push_back(Json::object(
-        {{"role", "system"}, {"content", JsonUtils::toStd(_snapshot._buildSystemPrompt(*_snapshot._systemDataJson()))}}));
-    for (const Json &message : _store._messages().messages()) {
+        {{"role", "system"}, {"content", JsonUtils::toStd(_snapshot.buildSystemPrompt(*_snapshot.systemDataJson()))}}));
+    for (const Json &message : _store.messageModel().messages()) {
         const QString role = JsonUtils::textAt(message, {"role"});
         if (role == QLatin1String("system"))
             continue;
         messages.push_back(Json::object(
             {{"role", JsonUtils::toStd(role)}, {"content", JsonUtils::toStd(JsonUtils::textAt(message, {"content"}))}}));
     }
-    request.tools = AssistantAuditTools::_buildToolDefinitions();
+    request.tools = AssistantAuditTools::buildToolDefinitions();
 
-    ChatMessageModel &chat = _store._messages();
+    ChatMessageModel &chat = _store.messageModel();
     const int answerIndex = chat.rowCount();
     _autoCollapsed = false;
     chat.append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
@@ -226,9 +226,9 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
     bool shownBehind = false;
     const auto show = [this, &earlier, &shownBehind](const QString &contentPiece, const QString &reasoningPiece) {
         if (std::exchange(shownBehind, false))
-            _store._updateAssistantMessage(contentPiece, earlier + reasoningPiece);
+            _store.updateAssistantMessage(contentPiece, earlier + reasoningPiece);
         else
-            _store._appendToAssistantMessage(contentPiece, reasoningPiece);
+            _store.appendToAssistantMessage(contentPiece, reasoningPiece);
     };
     const auto onContent = [this, &earlier, &passReasoned, answerIndex, show](const QString &delta) {
         if (!delta.isEmpty() && !_autoCollapsed && (passReasoned || !earlier.isEmpty())) {
@@ -246,7 +246,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         if (pass > 0)
             _setStatus(QStringLiteral("正在分析日志数据..."));
         passReasoned = false;
-        const StreamResult result = co_await _client._makeStreamRequest(request, onContent, onReasoning);
+        const StreamResult result = co_await _client.makeStreamRequest(request, onContent, onReasoning);
         if (!self)
             co_return;
         reasoning = withEarlier(result.reasoningContent);
@@ -305,7 +305,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
                 const QString name = JsonUtils::textAt(function, {"name"});
                 _setStatus(name == QLatin1String("search_audit_logs") ? QStringLiteral("正在检索操作日志...")
                                                                       : QStringLiteral("正在获取日志详情..."));
-                output = co_await tools->_executeToolCall(name, decodeArguments(JsonUtils::textAt(function, {"arguments"})));
+                output = co_await tools->executeToolCall(name, decodeArguments(JsonUtils::textAt(function, {"arguments"})));
                 if (!self)
                     co_return;
             }
@@ -317,7 +317,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         answer.clear();
         shownBehind = true;
         _autoCollapsed = false;
-        if (_store._showReasoning())
+        if (_store.showReasoning())
             _setExpanded(answerIndex, true);
     }
 
@@ -334,13 +334,13 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
             chat.updateLast(answer, storedReasoning);
         } else {
             if (ending == Ending::added)
-                _store._appendToAssistantMessage(answer, QString());
+                _store.appendToAssistantMessage(answer, QString());
             if (reasoningReplaced)
                 chat.updateLastReasoning(reasoning);
         }
     }
     _setLoading(false);
     _setStatus(QString());
-    _store._saveChatHistory();
+    _store.saveChatHistory();
     emit _store.scrollToBottomRequested(true);
 }

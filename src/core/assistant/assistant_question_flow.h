@@ -48,12 +48,12 @@ public:
     // which is not run.
     static QString toolCallNotRunResult();
 
-    bool _isLoading() const { return _loading; }
+    bool isLoading() const { return _loading; }
     // Empty: the screen's default wording.
-    const QString &_statusText() const { return _status; }
+    const QString &statusText() const { return _status; }
     // Rows of the chat whose reasoning panel is open.
-    const QSet<int> &_expandedReasoning() const { return _expanded; }
-    bool _reasoningAutoCollapsed() const { return _autoCollapsed; }
+    const QSet<int> &expandedReasoning() const { return _expanded; }
+    bool reasoningAutoCollapsed() const { return _autoCollapsed; }
     // The header of a reasoning panel was pressed.
     void toggleReasoning(int row);
 
@@ -62,7 +62,7 @@ public:
 
     // Asks `input` (trimmed). An empty question, or one while another is answered, does
     // nothing. The returned task may be dropped; it never fails.
-    QCoro::Task<> _sendQuestion(QString input);
+    QCoro::Task<> sendQuestion(QString input);
 
 signals:
     // The question was taken: the screen empties its input.

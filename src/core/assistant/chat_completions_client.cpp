@@ -49,7 +49,7 @@ QByteArray ChatCompletionsClient::requestBody(const ChatRequest &request) {
     return JsonUtils::dumpUtf8(body);
 }
 
-QCoro::Task<StreamResult> ChatCompletionsClient::_makeStreamRequest(ChatRequest request,
+QCoro::Task<StreamResult> ChatCompletionsClient::makeStreamRequest(ChatRequest request,
                                                                     ChatStreamParser::Callback onContent,
                                                                     ChatStreamParser::Callback onReasoning) {
     QString base = ChatCompletionsAddress::baseUrl();

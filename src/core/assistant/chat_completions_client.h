@@ -64,7 +64,7 @@ public:
     // `onContent` and `onReasoning` get the non-null deltas in stream order, those read together
     // joined into one call per run of one kind, on the calling thread, at most every
     // `ChatTimeouts::handOnEvery`: the event loop runs on however fast and long the stream comes.
-    QCoro::Task<StreamResult> _makeStreamRequest(ChatRequest request, ChatStreamParser::Callback onContent,
+    QCoro::Task<StreamResult> makeStreamRequest(ChatRequest request, ChatStreamParser::Callback onContent,
                                                  ChatStreamParser::Callback onReasoning);
 
     // Aborts the request under way, if any; it then ends with its failure text.

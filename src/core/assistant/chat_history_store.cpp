@@ -10,9 +10,9 @@
 #include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/text/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
+#include "utils/text/console_line.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -102,7 +102,7 @@ void ChatHistoryStore::_setLoadingHistory(bool loading) {
     emit loadingHistoryChanged(loading);
 }
 
-QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
+QCoro::Task<> ChatHistoryStore::initializeAndLoadHistory() {
     QPointer self(this);
     _setOpeningFailure(std::nullopt);
     _historyUnread = true; // until the conversation has been read
@@ -114,7 +114,7 @@ QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
             co_return;
         printLine(QStringLiteral("初始化失败: ") + failureTextForm(e));
         _setOpeningFailure(QStringLiteral("初始化失败: ") + failureMessage(e));
-        _addSystemMessage();
+        addSystemMessage();
     }
     if (self)
         _setLoadingHistory(false);
@@ -123,7 +123,7 @@ QCoro::Task<> ChatHistoryStore::_initializeAndLoadHistory() {
 QCoro::Task<> ChatHistoryStore::retryOpening() {
     if (_model.rowCount() <= 1)
         _model.reset({});
-    co_await _initializeAndLoadHistory();
+    co_await initializeAndLoadHistory();
 }
 
 void ChatHistoryStore::_setOpeningFailure(std::optional<QString> failure) {
@@ -150,7 +150,7 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
         if (ApiService::instance().getWorkspaceId())
             throw ApiError(QStringLiteral("无法读取当前 Workspace 的信息"));
         _historyUnread = false; // no workspace: no conversation is kept anywhere
-        _addSystemMessage();
+        addSystemMessage();
         co_return;
     }
     _workspace = key;
@@ -174,27 +174,27 @@ QCoro::Task<> ChatHistoryStore::_initialize() {
     if (!self)
         co_return;
 
-    co_await _loadChatHistory();
+    co_await loadChatHistory();
     if (!self)
         co_return;
     if (_snapshot) {
         _snapshot->setWorkspace(_workspace);
-        detached(_snapshot->_preloadSystemData(), QStringLiteral("⚠ 预加载业务数据失败: "));
+        detached(_snapshot->preloadSystemData(), QStringLiteral("⚠ 预加载业务数据失败: "));
     }
 }
 
-QCoro::Task<> ChatHistoryStore::_loadChatHistory() {
+QCoro::Task<> ChatHistoryStore::loadChatHistory() {
     QPointer self(this);
     if (!_user || !_workspace) {
-        _addSystemMessage();
+        addSystemMessage();
         co_return;
     }
     _historyUnread = true;
     try {
         if (!_workspace->isLocal()) {
-            co_await _loadChatHistoryFromServer();
+            co_await loadChatHistoryFromServer();
         } else {
-            co_await _loadChatHistoryFromLocal();
+            co_await loadChatHistoryFromLocal();
             _historyUnread = false;
         }
         if (!self)
@@ -207,11 +207,11 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistory() {
         // it again, and clearing it is refused until it has been read.
         printLine(QStringLiteral("加载对话历史失败: ") + failureTextForm(e));
         _setOpeningFailure(QStringLiteral("读取对话记录失败: ") + failureMessage(e));
-        _addSystemMessage();
+        addSystemMessage();
     }
 }
 
-QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
+QCoro::Task<> ChatHistoryStore::loadChatHistoryFromServer() {
     QPointer self(this);
     std::optional<QList<Json>> loaded;
     std::optional<QString> failure;
@@ -243,26 +243,26 @@ QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromServer() {
         // This machine's copy stands in; the screen says so.
         _setOpeningFailure(QStringLiteral("从服务器加载问答记录失败: ") + *failure +
                            QStringLiteral("（显示的是本机保存的记录）"));
-        co_await _loadChatHistoryFromLocal();
+        co_await loadChatHistoryFromLocal();
         co_return;
     }
     if (welcomeOnly || !loaded || loaded->isEmpty())
-        _addSystemMessage();
+        addSystemMessage();
     else
         _model.reset(std::move(*loaded));
     _historyUnread = false;
 }
 
-QCoro::Task<> ChatHistoryStore::_loadChatHistoryFromLocal() {
+QCoro::Task<> ChatHistoryStore::loadChatHistoryFromLocal() {
     const std::optional<QString> stored = Preferences::instance().getString(historyKey(*_user, *_workspace));
     if (!stored || stored->isEmpty()) {
-        _addSystemMessage();
+        addSystemMessage();
         co_return;
     }
     _model.reset(ChatMessageModel::fromStoredForm(*stored));
 }
 
-void ChatHistoryStore::_saveChatHistory() {
+void ChatHistoryStore::saveChatHistory() {
     if (!_user || !_workspace)
         return;
     // A long conversation takes tens of milliseconds to write out: it is written out from a copy,
@@ -317,7 +317,7 @@ void ChatHistoryStore::_saveFailed(const QString &reason) {
     emit saveFailed(reason);
 }
 
-QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
+QCoro::Task<> ChatHistoryStore::clearStoredHistory() {
     QPointer self(this);
     if (_historyUnread)
         throw ApiError::raisedByApplication(historyUnreadText());
@@ -349,7 +349,7 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
                 // The server may still hold the conversation: nothing here is cleared, and the
                 // conversation on screen is sent again, so that both copies stay what it shows.
                 if (self)
-                    _saveChatHistory();
+                    saveChatHistory();
                 throw *failure;
             }
             if (!self)
@@ -358,7 +358,7 @@ QCoro::Task<> ChatHistoryStore::_clearStoredHistory() {
         Preferences::instance().remove(historyKey(*_user, *_workspace));
     }
     _model.reset({});
-    _addSystemMessage();
+    addSystemMessage();
 }
 
 QString ChatHistoryStore::historyUnreadText() const {
@@ -367,19 +367,19 @@ QString ChatHistoryStore::historyUnreadText() const {
     return QStringLiteral("对话记录未能读取，未清空。请点击“重试”重新读取后再清空。");
 }
 
-void ChatHistoryStore::_addSystemMessage() {
+void ChatHistoryStore::addSystemMessage() {
     _model.append(Json::object({{"role", "system"}, {"content", JsonUtils::toStd(welcomeText())}}));
 }
 
-void ChatHistoryStore::_addUserMessage(const QString &content) {
+void ChatHistoryStore::addUserMessage(const QString &content) {
     _model.append(Json::object({{"role", "user"}, {"content", JsonUtils::toStd(content)}}));
-    _saveChatHistory();
+    saveChatHistory();
 }
 
-void ChatHistoryStore::_addAssistantMessage(const QString &content) {
+void ChatHistoryStore::addAssistantMessage(const QString &content) {
     _model.append(Json::object({{"role", "assistant"}, {"content", JsonUtils::toStd(content)}}));
     emit answerAdded();
-    _saveChatHistory();
+    saveChatHistory();
     emit scrollToBottomRequested(true);
 }
 
@@ -387,14 +387,14 @@ bool ChatHistoryStore::_lastIsAssistant() const {
     return _model.role(_model.rowCount() - 1) == QLatin1String("assistant");
 }
 
-void ChatHistoryStore::_updateAssistantMessage(const QString &content, const QString &reasoning) {
+void ChatHistoryStore::updateAssistantMessage(const QString &content, const QString &reasoning) {
     if (!_lastIsAssistant())
         return;
     _model.updateLast(content, reasoning);
     emit scrollToBottomRequested(false);
 }
 
-void ChatHistoryStore::_appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece) {
+void ChatHistoryStore::appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece) {
     if (!_lastIsAssistant())
         return;
     _model.appendToLast(contentPiece, reasoningPiece);

@@ -41,33 +41,33 @@ public:
     // "user_<user>_show_reasoning".
     static QString showReasoningKey(qint64 userId);
 
-    ChatMessageModel &_messages() { return _model; }
-    const ChatMessageModel &_messages() const { return _model; }
-    std::optional<qint64> _userId() const { return _user; }
-    std::optional<WorkspaceKey> _workspaceKey() const { return _workspace; }
-    bool _showReasoning() const { return _reasoning; }
-    bool _isLoadingHistory() const { return _loadingHistory; }
+    ChatMessageModel &messageModel() { return _model; }
+    const ChatMessageModel &messageModel() const { return _model; }
+    std::optional<qint64> userId() const { return _user; }
+    std::optional<WorkspaceKey> workspaceKey() const { return _workspace; }
+    bool showReasoning() const { return _reasoning; }
+    bool isLoadingHistory() const { return _loadingHistory; }
     // A save is still on its way to the server.
     bool isSyncing() const;
 
     // Start-up: the user, the workspace, the show-reasoning setting, the conversation, then the
     // snapshot's preload without waiting. Never fails: why it could not start, or why the
     // conversation (the server's copy, or this machine's) could not be read, is `openingFailure`.
-    QCoro::Task<> _initializeAndLoadHistory();
+    QCoro::Task<> initializeAndLoadHistory();
     // Start-up again after it failed; a conversation of the welcome message alone starts over.
     QCoro::Task<> retryOpening();
     const std::optional<QString> &openingFailure() const { return _openingFailure; }
-    QCoro::Task<> _loadChatHistory();
-    QCoro::Task<> _loadChatHistoryFromServer();
-    QCoro::Task<> _loadChatHistoryFromLocal();
+    QCoro::Task<> loadChatHistory();
+    QCoro::Task<> loadChatHistoryFromServer();
+    QCoro::Task<> loadChatHistoryFromLocal();
     // Writes the conversation as it stands now; nobody waits for it. A failure is printed and, the
     // first time after a save that worked, told by `saveFailed`.
-    void _saveChatHistory();
+    void saveChatHistory();
     // The clearing after the user confirmed: the server's copy removed, then the preference,
     // the list back to the welcome message. Fails, clearing nothing, while the conversation could
     // not be read (`historyUnread`, with `historyUnreadText`) and when the server's copy could not
     // be removed (the conversation on screen is then saved again, to both copies).
-    QCoro::Task<> _clearStoredHistory();
+    QCoro::Task<> clearStoredHistory();
     // The conversation shown is not known to be the stored one: it is being read, or reading it
     // failed (the opening, the server's copy with this machine's standing in, or a stored copy
     // that cannot be read). `openingFailure` says why.
@@ -75,13 +75,13 @@ public:
     // Why clearing does nothing now.
     QString historyUnreadText() const;
 
-    void _addSystemMessage();
-    void _addUserMessage(const QString &content);
-    void _addAssistantMessage(const QString &content);
-    void _updateAssistantMessage(const QString &content, const QString &reasoning);
+    void addSystemMessage();
+    void addUserMessage(const QString &content);
+    void addAssistantMessage(const QString &content);
+    void updateAssistantMessage(const QString &content, const QString &reasoning);
     // Adds streamed pieces to the last assistant message: the cost of a piece is its own length,
     // not the answer's.
-    void _appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece);
+    void appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece);
 
 signals:
     void loadingHistoryChanged(bool loading);

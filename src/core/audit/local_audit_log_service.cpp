@@ -59,7 +59,7 @@ QVariant jsonText(const std::optional<Json> &value) {
 qint64 insertRow(Db &d, const AuditEntry &entry, qint64 userId, const QString &username, qint64 workspaceId) {
     std::optional<Json> changes;
     if (entry.oldData && entry.newData)
-        changes = LocalAuditLogService::_compareData(*entry.oldData, *entry.newData);
+        changes = LocalAuditLogService::compareData(*entry.oldData, *entry.newData);
     return d.insert(QStringLiteral("INSERT INTO operation_logs (userId, workspaceId, username, operation_type, entity_type, "
                                    "entity_id, entity_name, old_data, new_data, changes, ip_address, device_info, "
                                    "operation_time, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?)"),
@@ -157,7 +157,7 @@ qint64 LocalAuditLogService::logInTransaction(Db &transaction, const AuditEntry 
     }
 }
 
-Json LocalAuditLogService::_compareData(const Json &oldData, const Json &newData) {
+Json LocalAuditLogService::compareData(const Json &oldData, const Json &newData) {
     Json changes = Json::object();
     for (const auto &[key, newValue] : newData.items()) {
         const auto it = oldData.find(key);

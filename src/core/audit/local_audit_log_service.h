@@ -58,7 +58,7 @@ public:
     static void setBeforeInsertInTransactionHookForTests(BeforeInsertHook hook);
 
     // The shallow change map: {"key": {"old": …, "new": …}} for every key that differs.
-    static Json _compareData(const Json &oldData, const Json &newData);
+    static Json compareData(const Json &oldData, const Json &newData);
 
     // The clock of `operation_time` (tests fix it).
     static void setClockForTests(Clock clock);

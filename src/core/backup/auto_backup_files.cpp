@@ -1,17 +1,15 @@
-// AutoBackupService: the backup folder and its files: listing, deleting and restoring.
+// AutoBackupService: the backup folder and its files: listing and deleting. Restoring one is in
+// backup_restore.cpp.
 #include "backup/auto_backup_service.h"
 
-#include "backup/workspace_overwrite_service.h"
-#include "constants/app_version.h"
+#include "files/outside_file.h"
+#include "files/owner_only_files.h"
 #include "models/api_error.h"
 #include "repositories/workspace_repository.h"
 #include "services/api_service.h"
-#include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/text/console_line.h"
 #include "utils/failure.h"
-#include "files/outside_file.h"
-#include "files/owner_only_files.h"
+#include "utils/text/console_line.h"
 
 #include <QCoroFuture>
 #include <QDebug>
@@ -33,9 +31,15 @@ std::optional<BackupFileRules::Header> headerOfFile(const QString &path) {
     return BackupFileRules::readHeader(readWholeFile(path));
 }
 
-Json rootOfFile(const QString &path) { return JsonUtils::parse(readWholeFile(path)); }
-
 bool exists(const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+// Why a deletion failed goes to the console and, in the same words, to whoever shows it.
+bool refusedDeletion(const QString &why, QString *failure) {
+    printLine(QStringLiteral("删除备份失败：") + why);
+    if (failure)
+        *failure = why;
+    return false;
+}
 
 } // namespace
 
@@ -125,9 +129,9 @@ QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHead
 
 QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContext() {
     CurrentContext current;
-    const auto username = Preferences::instance().getString(QStringLiteral("current_username"));
+    const std::optional<QString> username = _signedInUser();
     ApiService &api = ApiService::instance();
-    if (!username || username->isEmpty()) {
+    if (!username) {
         current.missing = Missing::user;
         co_return current;
     }
@@ -239,41 +243,28 @@ QCoro::Task<QList<AutoBackupService::BackupEntry>> AutoBackupService::getBackupL
 // ---- Deleting ----
 
 QCoro::Task<bool> AutoBackupService::deleteBackup(QString path, QString *failure) {
-    // Why it failed goes to the console and, in the same words, to whoever shows it.
-    const auto failed = [failure](const QString &why) {
-        printLine(QStringLiteral("删除备份失败：") + why);
-        if (failure)
-            *failure = why;
-        return false;
-    };
     if (!exists(path))
-        co_return failed(QStringLiteral("备份文件不存在"));
+        co_return refusedDeletion(QStringLiteral("备份文件不存在"), failure);
     try {
         const CurrentContext current = co_await _currentContext();
         if (current.missing != Missing::nothing)
-            co_return failed(QStringLiteral("未登录或未选择 workspace"));
+            co_return refusedDeletion(QStringLiteral("未登录或未选择 workspace"), failure);
         co_return co_await _deleteChecked(path, *current.context, failure);
     } catch (const std::exception &e) {
-        co_return failed(failureTextForm(e));
+        co_return refusedDeletion(failureTextForm(e), failure);
     }
 }
 
 QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRules::Context context, QString *failure) {
-    const auto failed = [failure](const QString &why) {
-        printLine(QStringLiteral("删除备份失败：") + why);
-        if (failure)
-            *failure = why;
-        return false;
-    };
     try {
         if (!exists(path))
-            co_return failed(QStringLiteral("备份文件不存在"));
+            co_return refusedDeletion(QStringLiteral("备份文件不存在"), failure);
         const std::optional<Json> header = co_await _parseBackupInfo(path);
         switch (BackupFileRules::checkBeforeDeleting(header, context)) {
         case BackupFileRules::Verdict::otherUserOrWorkspace:
-            co_return failed(QStringLiteral("无权删除其他用户或其他 workspace 的备份"));
+            co_return refusedDeletion(QStringLiteral("无权删除其他用户或其他 workspace 的备份"), failure);
         case BackupFileRules::Verdict::otherWorkspace:
-            co_return failed(QStringLiteral("无权删除其他 workspace 的备份"));
+            co_return refusedDeletion(QStringLiteral("无权删除其他 workspace 的备份"), failure);
         case BackupFileRules::Verdict::allowed:
             break;
         }
@@ -281,13 +272,13 @@ QCoro::Task<bool> AutoBackupService::_deleteChecked(QString path, BackupFileRule
         if (!file.remove()) {
             // The system's own words stay on the console.
             printLine(QStringLiteral("删除备份文件失败: ") + path + QStringLiteral(", ") + file.errorString());
-            co_return failed(QStringLiteral("备份文件无法删除，请检查文件是否被占用或是否有写入权限"));
+            co_return refusedDeletion(QStringLiteral("备份文件无法删除，请检查文件是否被占用或是否有写入权限"), failure);
         }
         _headers.remove(path);
         printLine(QStringLiteral("删除备份成功: ") + path);
         co_return true;
     } catch (const std::exception &e) {
-        co_return failed(failureTextForm(e));
+        co_return refusedDeletion(failureTextForm(e), failure);
     }
 }
 
@@ -311,147 +302,4 @@ QCoro::Task<int> AutoBackupService::deleteAllBackups(QList<BackupEntry> asked) {
         printLine(QStringLiteral("删除所有备份失败: ") + failureTextForm(e));
     }
     co_return deleted;
-}
-
-// ---- Restoring ----
-
-QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::restoreBackup(QString path, OwnerAnswer answer) {
-    // No backup run reads the workspace while it is overwritten, nor starts meanwhile.
-    RunGuard guard = co_await holdRunGuard();
-    co_return co_await _restore(path, answer);
-}
-
-namespace {
-// The refusal of a restore, printed (after `consolePrefix`) as it is handed back.
-AutoBackupService::RestoreOutcome refusedRestore(const QString &reason,
-                                                 const QString &consolePrefix = QStringLiteral("恢复备份失败：")) {
-    printLine(consolePrefix + reason);
-    AutoBackupService::RestoreOutcome outcome;
-    outcome.reason = reason;
-    return outcome;
-}
-
-// Why a file the rules find to be another workspace's may not be restored here.
-QString otherWorkspaceText(const std::optional<Json> &header, const BackupFileRules::Context &context) {
-    return BackupFileRules::restoreRefusal(header, context)
-        .value_or(QStringLiteral("该备份不属于当前 Workspace「%1」")
-                      .arg(WorkspaceKey::describe(context.workspaceName, context.workspace)));
-}
-} // namespace
-
-QCoro::Task<AutoBackupService::RestoreOutcome> AutoBackupService::_restore(QString path, OwnerAnswer answer) {
-    try {
-        if (!exists(path))
-            co_return refusedRestore(QStringLiteral("备份文件不存在"), QString());
-        const CurrentContext current = co_await _currentContext();
-        if (current.missing == Missing::user || current.missing == Missing::workspace)
-            co_return refusedRestore(QStringLiteral("未登录或未选择 Workspace，无法恢复备份"));
-        if (current.missing == Missing::record)
-            co_return refusedRestore(current.recordProblem + QStringLiteral("，无法恢复备份"));
-        BackupFileRules::Context context = *current.context;
-        const std::optional<Json> header = co_await _parseBackupInfo(path);
-        if (const std::optional<QString> refusal = BackupFileRules::restoreRefusal(header, context))
-            co_return refusedRestore(*refusal);
-        // Decided here as for the question before it, so that no way into a restore skips it:
-        // an undecided file goes on only with the user's answer.
-        const RestoreOwner owner = co_await _ownerOf(path, context, header);
-        if (owner.ownership == BackupFileRules::Ownership::other)
-            co_return refusedRestore(owner.text);
-        if (owner.ownership == BackupFileRules::Ownership::undecided && answer != OwnerAnswer::confirmed)
-            co_return refusedRestore(owner.text);
-
-        // The whole document is read and checked before anything is sent or written.
-        const Json root = co_await runInBackground(path, &rootOfFile);
-        if (!root.is_object())
-            throw JsonTypeError("备份文件的内容不是对象");
-        if (!root.contains("backupInfo") && !root.contains("exportInfo"))
-            co_return refusedRestore(QStringLiteral("备份文件格式错误：缺少 backupInfo 或 exportInfo"), QString());
-        if (!root.contains("data"))
-            co_return refusedRestore(QStringLiteral("备份文件格式错误：缺少 data"), QString());
-        Json document = BackupFileRules::restoreDocument(root, context, BackupSchedule::timeText(_seams.clock()),
-                                                         QString::fromLatin1(AppVersion::version));
-        RestoreOutcome outcome;
-        if (!context.workspace.isLocal()) {
-            document["source"] = "backup";
-            WorkspaceOverwriteService overwrite(_seams.clock);
-            outcome.notes = (co_await overwrite.overwriteServer(context.workspace.id(), std::move(document))).notes;
-        } else {
-            outcome.notes = co_await _importDataToLocal(context.workspace, std::move(document["data"]));
-        }
-        printLine(QStringLiteral("恢复备份成功"));
-        if (!outcome.notes.isEmpty())
-            printLine(overwriteNotesText(outcome.notes));
-        outcome.restored = true;
-        co_return outcome;
-    } catch (const ApiError &e) {
-        RestoreOutcome outcome = refusedRestore(e.message, QStringLiteral("恢复备份失败（API错误）: "));
-        outcome.outcomeUnknown = e.isOutcomeUnknown();
-        co_return outcome;
-    } catch (const std::exception &e) {
-        co_return refusedRestore(failureTextForm(e), QStringLiteral("恢复备份失败: "));
-    }
-}
-
-QCoro::Task<QStringList> AutoBackupService::_importDataToLocal(WorkspaceKey workspace, Json data) {
-    const OverwriteOutcome outcome =
-        co_await WorkspaceOverwriteService(_seams.clock).overwriteLocal(workspace.id(), std::move(data), OverwriteVariant::restore);
-    co_return QStringList(outcome.notes);
-}
-
-QCoro::Task<std::optional<QString>> AutoBackupService::restoreRefusal(QString path) {
-    const CurrentContext current = co_await _currentContext();
-    if (current.missing == Missing::user || current.missing == Missing::workspace)
-        co_return QStringLiteral("未登录或未选择 Workspace，无法恢复备份");
-    if (current.missing == Missing::record)
-        co_return current.recordProblem + QStringLiteral("，无法恢复备份");
-    const std::optional<Json> header = co_await _parseBackupInfo(path);
-    co_return BackupFileRules::restoreRefusal(header, *current.context);
-}
-
-QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::restoreOwner(QString path) {
-    using BackupFileRules::Ownership;
-    const CurrentContext current = co_await _currentContext();
-    if (current.missing == Missing::user || current.missing == Missing::workspace)
-        co_return RestoreOwner{Ownership::other, QStringLiteral("未登录或未选择 Workspace，无法恢复备份")};
-    if (current.missing == Missing::record)
-        co_return RestoreOwner{Ownership::other, current.recordProblem + QStringLiteral("，无法恢复备份")};
-    const std::optional<Json> header = co_await _parseBackupInfo(path);
-    co_return co_await _ownerOf(path, *current.context, header);
-}
-
-QCoro::Task<AutoBackupService::RestoreOwner> AutoBackupService::_ownerOf(QString path, BackupFileRules::Context context,
-                                                                          std::optional<Json> header) {
-    using BackupFileRules::Ownership;
-    // A file without a readable header is the restore's own concern (it says what is wrong).
-    if (!header)
-        co_return RestoreOwner{Ownership::own, QString()};
-    std::optional<QString> unread;
-    if (BackupFileRules::isOldFormat(*header))
-        unread = co_await _readKnownWorkspaces(context);
-    const Ownership ownership = BackupFileRules::ownership(header, QFileInfo(path).fileName(), context);
-    const QString here = WorkspaceKey::describe(context.workspaceName, context.workspace);
-    switch (ownership) {
-    case Ownership::own:
-        co_return RestoreOwner{ownership, QString()};
-    case Ownership::other:
-        co_return RestoreOwner{ownership, otherWorkspaceText(header, context)};
-    case Ownership::undecided:
-        break;
-    }
-    const bool withId = header->contains("workspaceId") && !header->at("workspaceId").is_null();
-    QStringList lines{withId ? QStringLiteral("该备份由旧版本创建，没有记录它来自哪个服务器，也没有记录它属于本地还是云端 Workspace，"
-                                              "编号和用户相同的其他 Workspace 也可能写出这样的备份。")
-                             : QStringLiteral("该备份没有记录它所属 Workspace 的编号，名称相同的其他 Workspace 也可能写出这样的备份。"),
-                      withId ? QStringLiteral("备份中的 Workspace：「%1」（编号 %2）")
-                                   .arg(BackupFileRules::describeHeader(*header), JsonUtils::textForm(header->at("workspaceId")))
-                             : QStringLiteral("备份中的 Workspace：「%1」（未记录编号）").arg(BackupFileRules::describeHeader(*header)),
-                      QStringLiteral("备份用户：%1").arg(BackupFileRules::headerUser(*header)),
-                      QStringLiteral("备份时间：%1").arg(BackupFileRules::headerTimeText(*header))};
-    if (unread) {
-        lines << QStringLiteral("Workspace 列表未能读取（%1），无法判断它是否属于当前 Workspace「%2」。").arg(*unread, here);
-    } else if (const QStringList names = BackupFileRules::candidateNames(*header, context); names.size() > 1) {
-        lines << QStringLiteral("它的编号、用户和名称与您的多个 Workspace 相符：「%1」。").arg(names.join(QStringLiteral("」、「")));
-    }
-    lines << QStringLiteral("只有确认它是当前 Workspace「%1」的备份时才恢复。").arg(here);
-    co_return RestoreOwner{ownership, lines.join(QLatin1Char('\n'))};
 }

@@ -1,21 +1,24 @@
 // AutoBackupService: the instance, the entry and exit hooks, the backup runs and the timer.
-// The files of the backup folder (list, delete, restore) are in auto_backup_files.cpp.
+// The files of the backup folder (list, delete) are in auto_backup_files.cpp, the restore in
+// backup_restore.cpp.
 #include "backup/auto_backup_service.h"
 
 #include "backup/backup_data_text.h"
 #include "backup/backup_rotation.h"
+#include "backup/backup_setting_names.h"
 #include "backup/books_stamp.h"
 #include "backup/workspace_data_file.h"
 #include "constants/app_version.h"
+#include "files/file_write.h"
 #include "models/api_error.h"
 #include "repositories/local_workspace_table.h"
 #include "services/api_service.h"
+#include "services/auth_service.h"
 #include "services/preferences.h"
 #include "utils/background_work.h"
-#include "utils/text/console_line.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "files/file_write.h"
+#include "utils/text/console_line.h"
 #include "utils/when_all.h"
 
 #include <QCoroFuture>
@@ -34,9 +37,6 @@ namespace {
 
 using namespace std::chrono;
 
-const QString kOnExit = QStringLiteral("auto_backup_on_exit");
-const QString kMaxCount = QStringLiteral("auto_backup_max_count");
-const QString kLastBackup = QStringLiteral("last_backup_time");
 const QString kNextTime = QStringLiteral("auto_backup_next_time");
 const QString kExitMarker = QStringLiteral("exit_backup_in_progress");
 
@@ -44,13 +44,6 @@ const QString kExitMarker = QStringLiteral("exit_backup_in_progress");
 constexpr milliseconds kLongestTimerStep{std::numeric_limits<int>::max()};
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-// A text member of a workspace record, or the empty text.
-// The signed-in user's name ("current_username"); none when absent or empty.
-std::optional<QString> signedInUser() {
-    const auto name = Preferences::instance().getString(QStringLiteral("current_username"));
-    return name && !name->isEmpty() ? name : std::nullopt;
-}
 
 struct BackupWrite {
     QString path;
@@ -121,7 +114,12 @@ void AutoBackupService::resetForTests(Seams seams) {
     _internal(std::move(seams));
 }
 
-QString AutoBackupService::_getWorkspaceKey(const QString &key, const std::optional<WorkspaceKey> &workspace) {
+std::optional<QString> AutoBackupService::_signedInUser() {
+    const std::optional<QString> name = AuthService::instance().getCurrentUsername();
+    return name && !name->isEmpty() ? name : std::nullopt;
+}
+
+QString AutoBackupService::workspaceSettingKey(const QString &key, const std::optional<WorkspaceKey> &workspace) {
     return workspace ? workspace->preferenceKey(key) : key;
 }
 
@@ -174,10 +172,10 @@ QCoro::Task<> AutoBackupService::checkAndRecoverWorkspaceExitBackup() {
         co_return;
     _currentWorkspace = id;
     Preferences &prefs = Preferences::instance();
-    const QString marker = _getWorkspaceKey(kExitMarker, *id);
+    const QString marker = workspaceSettingKey(kExitMarker, *id);
     try {
         const bool unfinished = prefs.getBool(marker).value_or(false);
-        const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, *id)).value_or(false);
+        const bool onExit = prefs.getBool(workspaceSettingKey(BackupSettingNames::onExit, *id)).value_or(false);
         if (unfinished && onExit) {
             printLine(QStringLiteral("检测到上次workspace退出时的备份未完成，正在补充执行..."));
             prefs.setBool(marker, false);
@@ -207,13 +205,13 @@ QCoro::Task<> AutoBackupService::backupOnWorkspaceExitIfNeeded(std::optional<Wor
     }
     const WorkspaceKey id = *workspace;
     Preferences &prefs = Preferences::instance();
-    const bool onExit = prefs.getBool(_getWorkspaceKey(kOnExit, id)).value_or(false);
+    const bool onExit = prefs.getBool(workspaceSettingKey(BackupSettingNames::onExit, id)).value_or(false);
     _calls << QStringLiteral("exit:%1%2").arg(id.storedForm(), onExit ? QStringLiteral("(backup)") : QString());
     _currentWorkspace = id;
-    if (!onExit || !signedInUser())
+    if (!onExit || !_signedInUser())
         co_return;
     // The marker is the left workspace's own: the next entry into it finishes a cut-off backup.
-    const QString marker = _getWorkspaceKey(kExitMarker, id);
+    const QString marker = workspaceSettingKey(kExitMarker, id);
     try {
         prefs.setBool(marker, true);
         const bool ok = (co_await _run(id)).ok();
@@ -238,7 +236,7 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_run(std::optional
     // Set before anything is awaited, cleared on every way out.
     _isBackingUp = true;
     RunOutcome outcome;
-    const std::optional<QString> username = signedInUser();
+    const std::optional<QString> username = _signedInUser();
     if (!username) {
         printLine(QStringLiteral("未登录，跳过自动备份"));
         outcome = _failed(QStringLiteral("自动备份未能执行："), QStringLiteral("未登录"));
@@ -388,7 +386,8 @@ QCoro::Task<> AutoBackupService::_rememberBooks(BackupFileRules::Context context
 
 void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
     try {
-        Preferences::instance().setString(_getWorkspaceKey(kLastBackup, target), BackupSchedule::timeText(_seams.clock()));
+        Preferences::instance().setString(workspaceSettingKey(BackupSettingNames::lastBackup, target),
+                                          BackupSchedule::timeText(_seams.clock()));
     } catch (const std::exception &e) {
         printLine(QStringLiteral("更新备份时间失败: ") + failureTextForm(e));
     }
@@ -472,13 +471,15 @@ QCoro::Task<> AutoBackupService::_cleanOldBackups(BackupFileRules::Context conte
 
 int AutoBackupService::storedIntervalMinutes(const std::optional<WorkspaceKey> &workspace) {
     return int(Preferences::instance()
-                   .getIntWithin(_getWorkspaceKey(QStringLiteral("auto_backup_interval"), workspace), 1, kLongestIntervalMinutes)
+                   .getIntWithin(workspaceSettingKey(BackupSettingNames::interval, workspace), 1, kLongestIntervalMinutes)
                    .value_or(15));
 }
 
 int AutoBackupService::storedMaxCount(const std::optional<WorkspaceKey> &workspace) {
     // Zero or fewer would keep none: a damaged count must never empty the folder.
-    return int(Preferences::instance().getIntWithin(_getWorkspaceKey(kMaxCount, workspace), 1, kMostKept).value_or(20));
+    return int(Preferences::instance()
+                   .getIntWithin(workspaceSettingKey(BackupSettingNames::maxCount, workspace), 1, kMostKept)
+                   .value_or(20));
 }
 
 QCoro::Task<> AutoBackupService::_prune(BackupFileRules::Context context) {
@@ -514,28 +515,45 @@ QDateTime AutoBackupService::Listed::takenAt() const {
 // ---- The timer ----
 
 QCoro::Task<> AutoBackupService::startAutoBackup(int intervalMinutes) {
-    _calls << QStringLiteral("start:%1").arg(intervalMinutes);
+    return _arm(intervalMinutes, Arming::onStart);
+}
+
+QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
+    return _arm(intervalMinutes, Arming::onNewInterval);
+}
+
+QCoro::Task<> AutoBackupService::_arm(int intervalMinutes, Arming arming) {
+    const bool onStart = arming == Arming::onStart;
+    _calls << (onStart ? QStringLiteral("start:%1") : QStringLiteral("restart:%1")).arg(intervalMinutes);
     _stop();
     const quint64 generation = _timerGeneration;
     _currentWorkspace = co_await ApiService::instance().resolveCurrentWorkspaceKey();
     if (generation != _timerGeneration)
         co_return;
     if (!_currentWorkspace) {
-        printLine(QStringLiteral("未选择workspace，无法启动自动备份"));
+        printLine(onStart ? QStringLiteral("未选择workspace，无法启动自动备份")
+                          : QStringLiteral("未选择workspace，无法重新启动自动备份"));
         co_return;
     }
     _backupInterval = minutes(std::clamp(intervalMinutes, 1, kLongestIntervalMinutes));
-    printLine(QStringLiteral("启动workspace自动备份服务（workspace: %1），间隔: %2 分钟").arg(_currentWorkspace->storedForm()).arg(intervalMinutes));
-    const TimePoint now = _seams.clock();
-    const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(kLastBackup));
-    const std::optional<TimePoint> stored = co_await _loadNextBackupTime();
-    if (generation != _timerGeneration)
-        co_return;
-    const BackupSchedule::NextTime next = BackupSchedule::nextOnStart(now, last, stored, *_backupInterval);
-    if (next.stored)
-        _nextBackupTime = next.when;
-    else
-        co_await _saveNextBackupTime(next.when);
+    printLine((onStart ? QStringLiteral("启动workspace自动备份服务（workspace: %1），间隔: %2 分钟")
+                       : QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace: %1），间隔: %2 分钟"))
+                  .arg(_currentWorkspace->storedForm())
+                  .arg(intervalMinutes));
+    if (onStart) {
+        const TimePoint now = _seams.clock();
+        const std::optional<QString> last = Preferences::instance().getString(_getWorkspaceKey(BackupSettingNames::lastBackup));
+        const std::optional<TimePoint> stored = co_await _loadNextBackupTime();
+        if (generation != _timerGeneration)
+            co_return;
+        const BackupSchedule::NextTime next = BackupSchedule::nextOnStart(now, last, stored, *_backupInterval);
+        if (next.stored)
+            _nextBackupTime = next.when;
+        else
+            co_await _saveNextBackupTime(next.when);
+    } else {
+        co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
+    }
     if (generation == _timerGeneration)
         _scheduleNextTimer();
 }
@@ -557,26 +575,6 @@ void AutoBackupService::_stop() {
     _backupInterval.reset();
     _currentWorkspace.reset();
     printLine(QStringLiteral("停止自动备份服务"));
-}
-
-QCoro::Task<> AutoBackupService::restartWithNewInterval(int intervalMinutes) {
-    _calls << QStringLiteral("restart:%1").arg(intervalMinutes);
-    _stop();
-    const quint64 generation = _timerGeneration;
-    _currentWorkspace = co_await ApiService::instance().resolveCurrentWorkspaceKey();
-    if (generation != _timerGeneration)
-        co_return;
-    if (!_currentWorkspace) {
-        printLine(QStringLiteral("未选择workspace，无法重新启动自动备份"));
-        co_return;
-    }
-    _backupInterval = minutes(std::clamp(intervalMinutes, 1, kLongestIntervalMinutes));
-    printLine(QStringLiteral("使用新间隔重新启动workspace自动备份服务（workspace: %1），间隔: %2 分钟")
-            .arg(_currentWorkspace->storedForm())
-            .arg(intervalMinutes));
-    co_await _saveNextBackupTime(_seams.clock() + *_backupInterval);
-    if (generation == _timerGeneration)
-        _scheduleNextTimer();
 }
 
 QCoro::Task<std::optional<AutoBackupService::TimePoint>> AutoBackupService::_loadNextBackupTime() {

@@ -2,7 +2,7 @@
 
 // The automatic backups of a workspace and the files they leave: backups written on entering
 // a workspace, on leaving it and at an interval, kept to a number per workspace, listed,
-// deleted and restored.
+// deleted and restored (the restore itself is BackupRestore's).
 //
 // A backup run (`performAutoBackup`) reads all nine tables of one workspace W, taken when the
 // run starts, and writes them as a workspace data file with the header "backupInfo" into the
@@ -40,6 +40,7 @@
 // return an empty result.
 
 #include "backup/backup_file_rules.h"
+#include "backup/backup_restore.h"
 #include "backup/backup_schedule.h"
 #include "backup/books_stamp.h"
 #include "utils/json_utils.h"
@@ -110,16 +111,11 @@ public:
         bool ok() const { return kind != Kind::failed; }
     };
 
-    // Whose a file is, asked before a restore (the user confirms an undecided file first).
-    struct RestoreOwner {
-        BackupFileRules::Ownership ownership = BackupFileRules::Ownership::other;
-        // For an undecided file, the question (naming the file's workspace, user and time); for
-        // another's, the refusal.
-        QString text;
-    };
-    // Whether the user has answered `restoreOwner`'s question that an undecided file is the
-    // current workspace's.
-    enum class OwnerAnswer { notAsked, confirmed };
+    // Whose a file is, asked before a restore, the user's answer and what a restore did
+    // (BackupRestore).
+    using RestoreOwner = BackupRestore::Owner;
+    using OwnerAnswer = BackupRestore::OwnerAnswer;
+    using RestoreOutcome = BackupRestore::Outcome;
 
     // Holds the run guard while it lives: no backup run starts (one asked for is skipped with
     // "备份正在进行中，跳过本次"). Move-only; released when it goes or on `release`.
@@ -144,7 +140,7 @@ public:
 
     // The preference key of a backup setting of a workspace: "<key>_workspace_<stored form>",
     // the bare key without one. The settings screen writes the keys this service reads.
-    static QString _getWorkspaceKey(const QString &key, const std::optional<WorkspaceKey> &workspace);
+    static QString workspaceSettingKey(const QString &key, const std::optional<WorkspaceKey> &workspace);
     // The limits of a stored interval and number of copies kept; a value outside them is damaged.
     static constexpr int kLongestIntervalMinutes = 365 * 24 * 60;
     static constexpr int kMostKept = 50;
@@ -202,16 +198,6 @@ public:
     // `deleteBackup` checks it: a backup written since the list was read, or a file since put in
     // the place of a listed one, stays. The number of files deleted.
     QCoro::Task<int> deleteAllBackups(QList<BackupEntry> asked);
-    // What a restore did: overwritten with its notes (what was kept as it stood or mapped,
-    // WorkspaceDataCheck), or refused with the reason the user reads ("第 3 条销售记录的数量
-    // 必须大于0", a server's refusal, "该备份属于 Workspace…").
-    struct RestoreOutcome {
-        bool restored = false;
-        QString reason; // why not, when not restored
-        // The server may have applied it: `reason` says so, and it is no failure.
-        bool outcomeUnknown = false;
-        QStringList notes;
-    };
     // Overwrites the current workspace with the file's data. Waits for a backup run in progress
     // and holds the run guard while it works. Refuses a file that `restoreRefusal` refuses, one
     // `restoreOwner` finds another's, an undecided one unless the user `confirmed` it, and any
@@ -265,6 +251,9 @@ public:
     QCoro::Task<> idleForTests();
 
 private:
+    // A restore reads the user, the workspace and the files' headers as the list does.
+    friend class BackupRestore;
+
     // Suspends until the next end of a run, a guard or a pruning. Each waiter is resumed once,
     // through a queued call (not a signal: two ends in a row would resume it twice).
     struct WorkEnd {
@@ -295,7 +284,7 @@ private:
 
     // The preference key of a backup setting for the service's own workspace; the bare key
     // without one.
-    QString _getWorkspaceKey(const QString &key) const { return _getWorkspaceKey(key, _currentWorkspace); }
+    QString _getWorkspaceKey(const QString &key) const { return workspaceSettingKey(key, _currentWorkspace); }
 
     QCoro::Task<RunOutcome> _run(std::optional<WorkspaceKey> target);
     QCoro::Task<RunOutcome> _runGuarded(WorkspaceKey target, QString username);
@@ -328,6 +317,10 @@ private:
     void _endWork();
 
     void _stop();
+    // How the timer is armed after a stop: on a start, at the time the stored next and last
+    // backup times give; on a new interval, one interval from now.
+    enum class Arming { onStart, onNewInterval };
+    QCoro::Task<> _arm(int intervalMinutes, Arming arming);
     QCoro::Task<std::optional<TimePoint>> _loadNextBackupTime();
     QCoro::Task<> _saveNextBackupTime(TimePoint when);
     void _scheduleNextTimer();
@@ -343,6 +336,8 @@ private:
         QString recordProblem;
     };
     QCoro::Task<CurrentContext> _currentContext();
+    // The signed-in user's name; none when absent or empty.
+    static std::optional<QString> _signedInUser();
     QCoro::Task<QList<BackupEntry>> _getAllBackupFiles();
     QCoro::Task<std::optional<Json>> _parseBackupInfo(QString path);
     QCoro::Task<std::optional<BackupFileRules::Header>> _readHeader(QString path);
@@ -352,10 +347,6 @@ private:
     // The user's workspaces into the context; the failure's text when they cannot be read.
     QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context, QString *failure);
-    QCoro::Task<RestoreOutcome> _restore(QString path, OwnerAnswer answer);
-    // The one decision of whose a file is before a restore, for every way into one.
-    QCoro::Task<RestoreOwner> _ownerOf(QString path, BackupFileRules::Context context, std::optional<Json> header);
-    QCoro::Task<QStringList> _importDataToLocal(WorkspaceKey workspace, Json data);
     void _removeLeftTemporaries(const QString &folder);
 
     Seams _seams;

@@ -1,12 +1,12 @@
 #include "books/party_records.h"
 
-#include "books/statements/customer_statement.h"
+#include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/json_utils.h"
 #include "utils/money_utils.h"
-#include "utils/dates/record_day.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +151,7 @@ bool keep(const Record &record, const std::optional<QString> &date, const Filter
 } // namespace
 
 QList<RecordRow> buildRows(const Sources &sources, const Filter &filter) {
-    const QHash<QString, QString> units = CustomerStatement::unitsByProductName(sources.products);
+    const QHash<QString, QString> units = StatementRows::unitsByProductName(sources.products);
     QList<RecordRow> rows;
     for (const Sale &sale : sources.sales)
         if (keep(sale, sale.saleDate, filter))
@@ -196,7 +196,7 @@ const PartyRecords::RecordKinds &kinds() {
 }
 
 QList<RecordRow> buildRows(const Sources &sources, const Filter &filter) {
-    const QHash<QString, QString> units = CustomerStatement::unitsByProductName(sources.products);
+    const QHash<QString, QString> units = StatementRows::unitsByProductName(sources.products);
     QList<RecordRow> rows;
     for (const Purchase &purchase : sources.purchases)
         if (keep(purchase.supplierId, filter.supplierId, purchase.productName, purchase.purchaseDate, filter.product,

@@ -42,7 +42,7 @@ struct RecordRow {
 // else the exact text.
 bool matchesProduct(const QString &name, const QString &selected);
 
-// The unit of a product name in a table of units by name (the customer statement's
+// The unit of a product name in a table of units by name (StatementRows::
 // unitsByProductName: the first product of a name keeps it); "公斤" for a name no product has.
 QString unitOf(const QHash<QString, QString> &units, const QString &productName);
 // The unit of the total row and line: "" for "所有产品", else the filtered product's.

@@ -1,12 +1,11 @@
 #include "books/product_records.h"
 
-#include "books/statements/customer_statement.h"
 #include "books/statements/statement_rows.h"
 #include "export/csv_writer.h"
 #include "export/statement_csv.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
-#include "utils/dates/record_day.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,8 +44,8 @@ TypeOrder choosePosition(TypeOrder order, const QString &type, int position) {
 }
 
 QList<TransactionRow> buildRows(const Sources &sources, const QString &productName, const std::optional<DayRange> &range) {
-    const QHash<qint64, QString> suppliers = CustomerStatement::partyNamesById(sources.suppliers);
-    const QHash<qint64, QString> customers = CustomerStatement::partyNamesById(sources.customers);
+    const QHash<qint64, QString> suppliers = StatementRows::partyNamesById(sources.suppliers);
+    const QHash<qint64, QString> customers = StatementRows::partyNamesById(sources.customers);
     // Calendar days, both ends included; a record without a readable date passes no range.
     const auto keep = [&](const QString &name, const std::optional<QString> &date) {
         return name == productName && (!range || range->containsDateText(date.value_or(QString())));
@@ -114,7 +113,7 @@ std::optional<QString> supplierName(const Json &product, const QList<Supplier> &
     const qint64 id = it->is_number_integer() ? it->get<qint64>() : qint64(it->get<double>());
     if (id == 0)
         return std::nullopt;
-    return partner(id, CustomerStatement::partyNamesById(suppliers), unknownSupplier);
+    return partner(id, StatementRows::partyNamesById(suppliers), unknownSupplier);
 }
 
 QString productText(const Json &product, const char *key) {

@@ -40,11 +40,44 @@ QStringList rowFields(const Json &row, bool withDiscount) {
     return fields;
 }
 
-} // namespace
-
-QStringList figure(const QString &label, const QString &sign, double value) {
+QStringList figureLine(const QString &label, const QString &sign, double value) {
     return {label, MoneyUtils::formatWithPrefix(sign, value)};
 }
+
+// The texts that make a statement the customer's or the supplier's.
+struct PartyTexts {
+    QString title;
+    QString partyLabel;
+    QList<QStringList> figures; // the lines after "汇总信息"
+    QString formula;            // the last line
+};
+
+PartyTexts partyTexts(StatementRows::Counterparty party, const StatementRows::Summary &s) {
+    if (party == StatementRows::Counterparty::customer)
+        return {QStringLiteral("客户对账单"),
+                QStringLiteral("客户: "),
+                {
+                    figureLine(QStringLiteral("销售总额"), QStringLiteral("+"), s.totalSales),
+                    figureLine(QStringLiteral("退货总额"), QStringLiteral("-"), s.totalReturns),
+                    figureLine(QStringLiteral("收款金额"), QStringLiteral("-"), s.totalIncome),
+                    figureLine(QStringLiteral("退款金额"), QStringLiteral("+"), s.totalRefund),
+                    figureLine(QStringLiteral("优惠金额"), QStringLiteral("-"), s.totalDiscount),
+                    {QStringLiteral("应收余额"), StatementRows::signedMoney(s.receivableBalance, false)},
+                },
+                QStringLiteral("计算公式: 应收余额 = 销售总额 - 退货总额 - 收款金额 + 退款金额 - 优惠金额")};
+    return {QStringLiteral("供应商对账单"),
+            QStringLiteral("供应商: "),
+            {
+                figureLine(QStringLiteral("采购总额"), QStringLiteral("+"), s.totalSales),
+                figureLine(QStringLiteral("退货总额"), QStringLiteral("-"), s.totalReturns),
+                figureLine(QStringLiteral("汇款金额"), QStringLiteral("-"), s.totalIncome),
+                figureLine(QStringLiteral("退款金额"), QStringLiteral("+"), s.totalRefund),
+                {QStringLiteral("应付余额"), StatementRows::signedMoney(s.receivableBalance, false)},
+            },
+            QStringLiteral("计算公式: 应付余额 = 采购总额 - 退货总额 - 汇款金额 + 退款金额")};
+}
+
+} // namespace
 
 QString dateFilterLine(const std::optional<DayRange> &range) {
     if (!range || !range->isBounded())
@@ -54,25 +87,28 @@ QString dateFilterLine(const std::optional<DayRange> &range) {
 }
 
 QString build(const Input &input, const Clock &clock) {
+    // Only the customer's receipts carry a discount.
+    const bool withDiscount = input.party == StatementRows::Counterparty::customer;
+    const PartyTexts texts = partyTexts(input.party, input.summary);
     QList<QStringList> lines;
-    lines.append({input.title + QStringLiteral(" - 用户: ") + input.username.value_or(QStringLiteral("未知用户"))});
+    lines.append({texts.title + QStringLiteral(" - 用户: ") + input.username.value_or(QStringLiteral("未知用户"))});
     lines.append({QStringLiteral("导出时间: ") + localTime(clock)});
-    lines.append({input.partyLine});
+    lines.append({texts.partyLabel + input.partyName});
     lines.append({dateFilterLine(input.range)});
     lines.append(QStringList());
     QStringList header{QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("产品"), QStringLiteral("数量"),
                        QStringLiteral("单位"), QStringLiteral("金额")};
-    if (input.withDiscount)
+    if (withDiscount)
         header << QStringLiteral("优惠");
     header << QStringLiteral("付款方式") << QStringLiteral("经手人") << QStringLiteral("备注");
     lines.append(header);
     for (const Json &row : input.rows)
-        lines.append(rowFields(row, input.withDiscount));
+        lines.append(rowFields(row, withDiscount));
     lines.append(QStringList());
     lines.append({QStringLiteral("汇总信息")});
-    lines.append(input.figures);
+    lines.append(texts.figures);
     lines.append(QStringList());
-    lines.append({input.formula});
+    lines.append({texts.formula});
     return CsvWriter::write(lines);
 }
 

@@ -24,14 +24,14 @@ struct ApiResponse {
 
     // Reads the five keys; "data" goes through `fromJsonT` when present and not null, otherwise
     // it is taken raw (only possible when T is Json). Wrong types throw JsonTypeError.
-    static ApiResponse fromJson(const Json &json, const FromJson<T> &fromJsonT = {}) { return _read(json, fromJsonT); }
+    static ApiResponse fromJson(const Json &json, const FromJson<T> &fromJsonT = {}) { return readEnvelope(json, fromJsonT); }
     // The same from an envelope given up by its owner: raw data is moved out, not copied (the
     // data of a large answer would otherwise be copied once more on the UI thread).
-    static ApiResponse fromJson(Json &&json, const FromJson<T> &fromJsonT = {}) { return _read(json, fromJsonT); }
+    static ApiResponse fromJson(Json &&json, const FromJson<T> &fromJsonT = {}) { return readEnvelope(json, fromJsonT); }
 
     // `J` is Json (the envelope may be emptied) or const Json.
     template <typename J>
-    static ApiResponse _read(J &json, const FromJson<T> &fromJsonT) {
+    static ApiResponse readEnvelope(J &json, const FromJson<T> &fromJsonT) {
         if (!json.is_object())
             throw JsonTypeError("响应不是 JSON 对象");
         ApiResponse r;

@@ -3,6 +3,7 @@
 #include "constants/app_version.h"
 #include "net/connection_opening.h"
 #include "net/flooded_connections.h"
+#include "net/http_body.h"
 #include "net/network_client_pool.h"
 #include "net/network_error_text.h"
 #include "net/one_shot_body.h"
@@ -12,7 +13,6 @@
 #include "services/secret_store.h"
 #include "services/server_health_check.h"
 #include "utils/background_work.h"
-#include "net/http_body.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -212,7 +212,7 @@ void ApiService::setToken(const QString &token) { SecretStore::instance().write(
 
 void ApiService::clearToken() { SecretStore::instance().remove(tokenKey()); }
 
-QCoro::Task<bool> ApiService::_quickTestUrl(QString address) {
+QCoro::Task<bool> ApiService::quickTestUrl(QString address) {
     QString base = address;
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);

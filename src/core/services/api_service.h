@@ -4,8 +4,8 @@
 #include "models/api_response.h"
 #include "models/workspace.h"
 #include "models/workspace_key.h"
-#include "services/server_addresses.h"
 #include "net/transfer_outcome.h"
+#include "services/server_addresses.h"
 #include "utils/failure.h"
 #include "utils/json_utils.h"
 
@@ -167,10 +167,10 @@ public:
     // ("无法获取 Workspace 信息：" + the cause); none only when there is no such record.
     QCoro::Task<std::optional<Json>> readCurrentWorkspace();
     // GET "/api/workspaces/{id}"; none on any failure.
-    QCoro::Task<std::optional<Json>> _getWorkspaceFromServer(qint64 id);
+    QCoro::Task<std::optional<Json>> getWorkspaceFromServer(qint64 id);
     // The same, raising why the record could not be read. A local workspace
     // owned by the signed-in user is mirrored into the local `users` and `workspaces` tables.
-    QCoro::Task<std::optional<Json>> _fetchWorkspaceFromServer(qint64 id);
+    QCoro::Task<std::optional<Json>> fetchWorkspaceFromServer(qint64 id);
 
     // Runs `operation` on the first reachable address of `ServerAddresses::candidates` that
     // accepts it, and keeps that address as "server_url". An unreachable address, a time-out or
@@ -183,7 +183,7 @@ public:
 
     // GET <address>/health within the probe time limit; reachable as
     // `ServerHealthCheck::isReachable` decides.
-    QCoro::Task<bool> _quickTestUrl(QString address);
+    QCoro::Task<bool> quickTestUrl(QString address);
 
     // The four request methods are plain functions that hand their arguments, moved, to one
     // coroutine: a coroutine's by-value parameter given a temporary is destroyed twice by
@@ -313,7 +313,7 @@ QCoro::Task<T> ApiService::tryMultipleUrls(std::function<QCoro::Task<T>(QString)
     for (const QString &address : candidates) {
         lastAddress = address;
         qInfo().noquote() << QStringLiteral("正在测试服务器地址: ") + address;
-        const bool reachable = bool(co_await _quickTestUrl(address));
+        const bool reachable = bool(co_await quickTestUrl(address));
         if (!reachable) {
             qInfo().noquote() << QStringLiteral("服务器地址 ") + address + QStringLiteral(" 不可达，快速跳过");
             lastFailure = std::make_exception_ptr(UnreachableError("服务器地址不可达"));

@@ -164,7 +164,7 @@ QCoro::Task<std::optional<Json>> ApiService::readCurrentWorkspace() {
         co_return std::nullopt;
     const auto type = getWorkspaceStorageType();
     if (type == QStringLiteral("server"))
-        co_return co_await _fetchWorkspaceFromServer(*id);
+        co_return co_await fetchWorkspaceFromServer(*id);
     const bool localOnly = type == QStringLiteral("local");
     std::optional<QString> localFailure;
     try {
@@ -184,18 +184,18 @@ QCoro::Task<std::optional<Json>> ApiService::readCurrentWorkspace() {
             throw ApiError::unknown(QStringLiteral("无法获取 Workspace 信息：") + *localFailure);
         co_return std::nullopt;
     }
-    co_return co_await _fetchWorkspaceFromServer(*id);
+    co_return co_await fetchWorkspaceFromServer(*id);
 }
 
-QCoro::Task<std::optional<Json>> ApiService::_getWorkspaceFromServer(qint64 id) {
+QCoro::Task<std::optional<Json>> ApiService::getWorkspaceFromServer(qint64 id) {
     try {
-        co_return co_await _fetchWorkspaceFromServer(id);
+        co_return co_await fetchWorkspaceFromServer(id);
     } catch (const std::exception &) {
         co_return std::nullopt; // why is on the console
     }
 }
 
-QCoro::Task<std::optional<Json>> ApiService::_fetchWorkspaceFromServer(qint64 id) {
+QCoro::Task<std::optional<Json>> ApiService::fetchWorkspaceFromServer(qint64 id) {
     Json workspace;
     const QString origin = serverOrigin(); // the server asked, as the request goes out
     try {

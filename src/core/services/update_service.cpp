@@ -3,8 +3,8 @@
 #include "constants/app_version.h"
 #include "constants/release_addresses.h"
 #include "models/api_error.h"
-#include "services/api_service.h"
 #include "net/http_body.h"
+#include "services/api_service.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -62,12 +62,12 @@ std::optional<UpdateInfo> readRelease(const HttpResult &reply, const QString &cu
     if (!tag.is_string())
         fail(QStringLiteral("未知错误: tag_name 不是文本"));
     const QString version = QString::fromStdString(tag.get<std::string>());
-    if (UpdateService::_compareVersions(withoutLowerV(version), currentVersion) != 1)
+    if (UpdateService::compareVersions(withoutLowerV(version), currentVersion) != 1)
         return std::nullopt;
     const auto assets = release.find("assets");
     if (assets == release.end() || !assets->is_array())
         fail(QStringLiteral("未知错误: assets 不是列表"));
-    const std::optional<QString> downloadUrl = UpdateService::_getDownloadUrl(*assets);
+    const std::optional<QString> downloadUrl = UpdateService::getDownloadUrl(*assets);
     QString notes;
     const auto body = release.find("body");
     if (body != release.end() && !body->is_null()) {
@@ -144,7 +144,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkForUpdate(QList<std::
         if (!outcome.info)
             continue;
         // Of two sources with the same version the earlier one's record stays.
-        if (!best || _compareVersions(withoutLowerV(outcome.info->version), withoutLowerV(best->version)) == 1)
+        if (!best || compareVersions(withoutLowerV(outcome.info->version), withoutLowerV(best->version)) == 1)
             best = outcome.info;
     }
     if (best)
@@ -184,7 +184,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::checkFromSource(DownloadSo
     }
 }
 
-int UpdateService::_compareVersions(const QString &a, const QString &b) {
+int UpdateService::compareVersions(const QString &a, const QString &b) {
     const QList<qint64> left = versionParts(a);
     const QList<qint64> right = versionParts(b);
     for (int i = 0; i < 3; ++i) {
@@ -194,7 +194,7 @@ int UpdateService::_compareVersions(const QString &a, const QString &b) {
     return 0;
 }
 
-std::optional<QString> UpdateService::_getDownloadUrl(const Json &assets) {
+std::optional<QString> UpdateService::getDownloadUrl(const Json &assets) {
     for (const Json &asset : assets) {
         if (!asset.is_object() || !asset.contains("name") || !asset["name"].is_string())
             fail(QStringLiteral("未知错误: 资源格式错误"));

@@ -51,9 +51,9 @@ public:
                                                                   std::chrono::milliseconds timeout = requestTimeout);
 
     // 1 when `a` is the higher version, -1 when `b` is, 0 when equal (first three parts only).
-    static int _compareVersions(const QString &a, const QString &b);
+    static int compareVersions(const QString &a, const QString &b);
     // The Windows installer's download address among a release's assets, or none.
-    static std::optional<QString> _getDownloadUrl(const Json &assets);
+    static std::optional<QString> getDownloadUrl(const Json &assets);
 
     static UpdateInfo fallbackRecord();
 };

@@ -51,9 +51,9 @@ QCoro::Task<> UserStatusService::updateHeartbeat(bool includeSystemNotificationC
     const QPointer<UserStatusService> self(this);
     try {
         Json body = Json::object();
-        body["device_id"] = JsonUtils::toStd(_getDeviceId());
+        body["device_id"] = JsonUtils::toStd(getDeviceId());
         body["platform"] = "Windows";
-        if (const auto name = _getDeviceName())
+        if (const auto name = getDeviceName())
             body["device_name"] = JsonUtils::toStd(*name);
         body["include_system_notification_count"] = includeSystemNotificationCount;
         ApiService::Options options;
@@ -150,7 +150,7 @@ void UserStatusService::stopOnlineUsersUpdate() {
 
 std::optional<QString> UserStatusService::storedDeviceId() { return Preferences::instance().getString(kDeviceIdKey); }
 
-QString UserStatusService::_getDeviceId() {
+QString UserStatusService::getDeviceId() {
     if (_deviceId)
         return *_deviceId;
     const QString stored = storedDeviceId().value_or(QString());
@@ -168,7 +168,7 @@ QString UserStatusService::_getDeviceId() {
     return id;
 }
 
-std::optional<QString> UserStatusService::_getDeviceName() const {
+std::optional<QString> UserStatusService::getDeviceName() const {
     const QString name = QSysInfo::machineHostName();
     if (name.isEmpty()) {
         qInfo().noquote() << QStringLiteral("获取设备名称失败: 无法读取计算机名称");

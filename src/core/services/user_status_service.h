@@ -48,8 +48,8 @@ public:
 
     // The device id stored so far ("device_id"), without making one: sign-out names it.
     static std::optional<QString> storedDeviceId();
-    QString _getDeviceId();
-    std::optional<QString> _getDeviceName() const;
+    QString getDeviceId();
+    std::optional<QString> getDeviceName() const;
 
 private:
     explicit UserStatusService(Intervals intervals);

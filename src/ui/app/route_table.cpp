@@ -5,34 +5,31 @@
 #include "screens/backup/auto_backup_list_screen.h"
 #include "screens/backup/auto_backup_screen.h"
 #include "screens/customers/customer_screen.h"
+#include "screens/dashboard/workspace_dashboard_screen.h"
 #include "screens/data_assistant/data_assistant_screen.h"
 #include "screens/data_assistant/model_settings_screen.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/workspace_data_management_screen.h"
+#include "screens/employees/employee_screen.h"
+#include "screens/goods_records/goods_list_screen.h"
 #include "screens/help/help_screen.h"
 #include "screens/home/home_screen.h"
-#include "screens/money_records/income_screen.h"
 #include "screens/main/main_screen.h"
+#include "screens/money_records/money_list_screen.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "screens/personal_center/account_settings_screen.h"
 #include "screens/personal_center/personal_center_screen.h"
 #include "screens/personal_center/version_info_screen.h"
 #include "screens/products/product_screen.h"
-#include "screens/goods_records/purchase_screen.h"
-#include "screens/money_records/remittance_screen.h"
 #include "screens/reports/financial_statistics_screen.h"
 #include "screens/reports/purchase_remittance_analysis_screen.h"
 #include "screens/reports/record_report_screen.h"
 #include "screens/reports/sales_income_analysis_screen.h"
 #include "screens/reports/stock_report_screen.h"
 #include "screens/reports/total_sales_report_screen.h"
-#include "screens/goods_records/returns_screen.h"
-#include "screens/goods_records/sales_screen.h"
 #include "screens/settings/server_config_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/suppliers/supplier_screen.h"
-#include "screens/employees/employee_screen.h"
-#include "screens/dashboard/workspace_dashboard_screen.h"
 
 #include <QWidget>
 
@@ -43,6 +40,11 @@ namespace {
 template <typename Screen>
 RouteTable::Builder plain() {
     return [](const QVariant &) -> QWidget * { return new Screen(); };
+}
+// A builder of the goods or money list of one kind.
+template <typename Screen, typename Kind>
+RouteTable::Builder ofKind(Kind kind) {
+    return [kind](const QVariant &) -> QWidget * { return new Screen(kind); };
 }
 } // namespace
 
@@ -60,8 +62,8 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/data_assistant"), plain<DataAssistantScreen>());
     t.add(QStringLiteral("/system_notifications"), plain<SystemNotificationScreen>());
     t.add(QStringLiteral("/main"), plain<MainScreen>());
-    t.add(QStringLiteral("/sales"), plain<SalesScreen>());
-    t.add(QStringLiteral("/returns"), plain<ReturnsScreen>());
+    t.add(QStringLiteral("/sales"), ofKind<GoodsListScreen>(GoodsList::sales));
+    t.add(QStringLiteral("/returns"), ofKind<GoodsListScreen>(GoodsList::returns));
     t.add(QStringLiteral("/account-settings"), plain<AccountSettingsScreen>());
     t.add(QStringLiteral("/settings"), plain<SettingsScreen>());
     t.add(QStringLiteral("/version_info"), plain<VersionInfoScreen>());
@@ -74,13 +76,13 @@ RouteTable RouteTable::application() {
     t.add(QStringLiteral("/sales_report"), plain<SalesReportScreen>());
     t.add(QStringLiteral("/returns_report"), plain<ReturnsReportScreen>());
     t.add(QStringLiteral("/purchase_report"), plain<PurchaseReportScreen>());
-    t.add(QStringLiteral("/purchases"), plain<PurchaseScreen>());
+    t.add(QStringLiteral("/purchases"), ofKind<GoodsListScreen>(GoodsList::purchases));
     t.add(QStringLiteral("/sales_income_analysis"), plain<SalesIncomeAnalysisScreen>());
     t.add(QStringLiteral("/purchase_remittance_analysis"), plain<PurchaseRemittanceAnalysisScreen>());
     t.add(QStringLiteral("/financial_statistics"), plain<FinancialStatisticsScreen>());
     t.add(QStringLiteral("/stock_report"), plain<StockReportScreen>());
-    t.add(QStringLiteral("/income"), plain<IncomeScreen>());
-    t.add(QStringLiteral("/remittance"), plain<RemittanceScreen>());
+    t.add(QStringLiteral("/income"), ofKind<MoneyListScreen>(MoneyList::income));
+    t.add(QStringLiteral("/remittance"), ofKind<MoneyListScreen>(MoneyList::remittance));
     t.add(QStringLiteral("/auto_backup"), plain<AutoBackupScreen>());
     t.add(QStringLiteral("/auto_backup_list"), plain<AutoBackupListScreen>());
     t.add(QStringLiteral("/audit-logs"), plain<AuditLogScreen>());

@@ -1,18 +1,18 @@
 #include "app/startup.h"
 
-#include "styling/app_theme_applier.h"
-#include "styling/drop_down_placement.h"
-#include "styling/keyboard_activation.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/route_table.h"
-#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "database/database_helper.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "services/server_addresses.h"
+#include "styling/app_theme_applier.h"
+#include "styling/drop_down_placement.h"
+#include "styling/keyboard_activation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,10 +100,10 @@ QCoro::Task<> Startup::prepare() {
     const QString version = co_await DatabaseHelper::checkEngine();
     qInfo().noquote() << QStringLiteral("SQLite 引擎可用，版本: ") + version;
     co_await AppStyleService::instance().initialize();
-    co_await _initializeApiService();
+    co_await initializeApiService();
 }
 
-QCoro::Task<> Startup::_initializeApiService() {
+QCoro::Task<> Startup::initializeApiService() {
     ApiService &api = ApiService::instance();
     bool configured = false;
     const QString base = ServerAddresses::startupBaseUrl(&configured);

@@ -28,7 +28,7 @@ public:
 
     // Sets the server client's base address from the preferences and signs in with a stored
     // token. Never throws: a failed automatic sign-in removes the token.
-    static QCoro::Task<> _initializeApiService();
+    static QCoro::Task<> initializeApiService();
 
     // The application window: title "Valdrin", the current style (followed at run time), the
     // Noto Sans SC typeface, Chinese locale, the navigator at route "/".

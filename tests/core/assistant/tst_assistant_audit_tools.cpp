@@ -33,7 +33,7 @@ void seedLog(DualModeWorkspace &ws, qint64 id, const char *operation, const char
 }
 
 Json run(AssistantAuditTools &tools, const char *name, const char *arguments) {
-    return JsonUtils::parse(await(tools._executeToolCall(QString::fromLatin1(name), JsonUtils::parse(QByteArray(arguments)))));
+    return JsonUtils::parse(await(tools.executeToolCall(QString::fromLatin1(name), JsonUtils::parse(QByteArray(arguments)))));
 }
 
 } // namespace
@@ -45,7 +45,7 @@ private slots:
     void definitionsAreTheFixedText() {
         const QString expected = QStringLiteral(
             R"([{"type":"function","function":{"name":"search_audit_logs","description":"搜索当前Workspace的操作审计日志。可以按实体类型、操作类型、操作人、时间范围、关键词等条件筛选，支持分页。返回匹配的日志列表和总数。用于追溯谁在什么时间做了什么操作。","parameters":{"type":"object","properties":{"entity_type":{"type":"string","description":"实体类型筛选","enum":["product","customer","supplier","employee","purchase","sale","return","income","remittance","workspace_data"]},"operation_type":{"type":"string","description":"操作类型筛选","enum":["CREATE","UPDATE","DELETE","COVER"]},"username":{"type":"string","description":"操作人用户名筛选"},"search":{"type":"string","description":"搜索关键词（匹配实体名称或备注）"},"start_time":{"type":"string","description":"开始时间（格式: YYYY-MM-DD 或 YYYY-MM-DD HH:MM:SS）"},"end_time":{"type":"string","description":"结束时间（格式: YYYY-MM-DD 或 YYYY-MM-DD HH:MM:SS）"},"cascade_only":{"type":"boolean","description":"是否仅筛选级联操作（如删除产品导致的关联记录删除）"},"page":{"type":"integer","description":"页码（从1开始，默认1）"},"page_size":{"type":"integer","description":"每页数量（默认50，最大100）"}}}}},{"type":"function","function":{"name":"get_audit_log_detail","description":"获取单条操作日志的完整详情，包括修改前后的完整数据（old_data、new_data）和变更摘要（changes）。用于深入了解某条具体操作的细节。","parameters":{"type":"object","properties":{"log_id":{"type":"integer","description":"日志记录的ID"}},"required":["log_id"]}}}])");
-        QCOMPARE(JsonUtils::dump(AssistantAuditTools::_buildToolDefinitions()), expected);
+        QCOMPARE(JsonUtils::dump(AssistantAuditTools::buildToolDefinitions()), expected);
     }
 
     // What the model sends -> the page and size the repository is asked for, and the filters
@@ -193,7 +193,7 @@ private slots:
         QFETCH(QString, error);
         DualModeWorkspace ws(StorageMode::Local);
         AssistantAuditTools tools;
-        const QString text = await(tools._executeToolCall(tool, JsonUtils::parse(arguments)));
+        const QString text = await(tools.executeToolCall(tool, JsonUtils::parse(arguments)));
         QCOMPARE(text, JsonUtils::dump(Json::object({{"error", JsonUtils::toStd(error)}})));
     }
 

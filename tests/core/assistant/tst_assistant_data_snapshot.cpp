@@ -1,9 +1,9 @@
 // The data assistant's snapshot of a workspace and the system prompt around it, against the
 // local database file and the fake server.
-#include "servers/account_server.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "dual_mode_workspace.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "servers/account_server.h"
 #include "services/api_service.h"
 
 #include <QTest>
@@ -23,7 +23,7 @@ private slots:
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceKey());
 
-        const Json data = await(snapshot._fetchSystemData());
+        const Json data = await(snapshot.fetchSystemData());
         QStringList keys;
         for (const auto &item : data.items())
             keys << QString::fromStdString(item.key());
@@ -100,7 +100,7 @@ private slots:
         LogCapture log;
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceKey());
-        const Json data = await(snapshot._fetchSystemData());
+        const Json data = await(snapshot.fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().c_str());
         QVERIFY2(JsonUtils::dump(data["currentAsker"]).contains(asker), data["currentAsker"].dump().c_str());
         if (onFakeServer(ws, "the member list asked for only when needed, from the fake's request log"))
@@ -110,10 +110,10 @@ private slots:
     }
 
     void roleDescriptions() {
-        QCOMPARE(AssistantDataSnapshot::_getRoleDescription(QStringLiteral("admin")), QStringLiteral("管理员（可管理成员和设置，但不能删除workspace）"));
-        QCOMPARE(AssistantDataSnapshot::_getRoleDescription(QStringLiteral("viewer")), QStringLiteral("查看者（只能查看数据，不能修改）"));
-        QCOMPARE(AssistantDataSnapshot::_getRoleDescription(QStringLiteral("Owner")), QStringLiteral("未知角色"));
-        QCOMPARE(AssistantDataSnapshot::_getRoleDescription(std::nullopt), QStringLiteral("未知角色"));
+        QCOMPARE(AssistantDataSnapshot::getRoleDescription(QStringLiteral("admin")), QStringLiteral("管理员（可管理成员和设置，但不能删除workspace）"));
+        QCOMPARE(AssistantDataSnapshot::getRoleDescription(QStringLiteral("viewer")), QStringLiteral("查看者（只能查看数据，不能修改）"));
+        QCOMPARE(AssistantDataSnapshot::getRoleDescription(QStringLiteral("Owner")), QStringLiteral("未知角色"));
+        QCOMPARE(AssistantDataSnapshot::getRoleDescription(std::nullopt), QStringLiteral("未知角色"));
     }
 
     void everyPageInOrder() {
@@ -134,7 +134,7 @@ private slots:
             ws.server().clearRequests();
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceKey());
-        const Json data = await(snapshot._fetchSystemData());
+        const Json data = await(snapshot.fetchSystemData());
         QVERIFY2(!data.contains("error"), data.dump().substr(0, 300).c_str());
         if (onFakeServer(ws, "the pages as asked for, from the fake's request log")) {
             QStringList pages;
@@ -170,19 +170,19 @@ private slots:
         LogCapture log;
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceKey());
-        QCOMPARE(JsonUtils::dump(await(snapshot._fetchSystemData())), QStringLiteral(R"({"error":"获取数据失败: 服务器内部错误"})"));
+        QCOMPARE(JsonUtils::dump(await(snapshot.fetchSystemData())), QStringLiteral(R"({"error":"获取数据失败: 服务器内部错误"})"));
 
-        await(snapshot._preloadSystemData());
-        QVERIFY(!snapshot._systemDataJson());
-        QVERIFY(!snapshot._systemData());
-        QVERIFY(!snapshot._isPreloading());
+        await(snapshot.preloadSystemData());
+        QVERIFY(!snapshot.systemDataJson());
+        QVERIFY(!snapshot.systemData());
+        QVERIFY(!snapshot.isPreloading());
         QVERIFY(log.contains(QStringLiteral("⚠ 预加载业务数据失败: 服务器内部错误")));
-        QCOMPARE(await(snapshot._refreshSystemData()), std::optional<QString>(QStringLiteral("获取数据失败: 服务器内部错误")));
-        QVERIFY(!snapshot._systemDataJson());
+        QCOMPARE(await(snapshot.refreshSystemData()), std::optional<QString>(QStringLiteral("获取数据失败: 服务器内部错误")));
+        QVERIFY(!snapshot.systemDataJson());
 
         ws.server().clearScripts();
-        QCOMPARE(await(snapshot._refreshSystemData()), std::optional<QString>());
-        QVERIFY(snapshot._systemDataJson());
+        QCOMPARE(await(snapshot.refreshSystemData()), std::optional<QString>());
+        QVERIFY(snapshot.systemDataJson());
     }
 
     void preloadCountsCharacters() {
@@ -192,10 +192,10 @@ private slots:
         LogCapture log;
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(ws.workspaceKey());
-        await(snapshot._preloadSystemData());
-        QVERIFY(snapshot._systemDataJson());
-        const QString text = *snapshot._systemDataJson();
-        QCOMPARE(text, JsonUtils::dump(*snapshot._systemData()));
+        await(snapshot.preloadSystemData());
+        QVERIFY(snapshot.systemDataJson());
+        const QString text = *snapshot.systemDataJson();
+        QCOMPARE(text, JsonUtils::dump(*snapshot.systemData()));
         QVERIFY(log.contains(QStringLiteral("✓ 业务数据已预加载（%1 chars）").arg(text.toUcs4().size())));
     }
 
@@ -222,17 +222,17 @@ private slots:
         std::optional<QString> refreshOutcome;
         // Named coroutine lambdas: a temporary closure would die while its coroutine runs.
         auto load = [&snapshot](bool &done) -> QCoro::Task<> {
-            co_await snapshot._preloadSystemData();
+            co_await snapshot.preloadSystemData();
             done = true;
         };
         auto refreshing = [&snapshot](std::optional<QString> &outcome, bool &done) -> QCoro::Task<> {
-            outcome = co_await snapshot._refreshSystemData();
+            outcome = co_await snapshot.refreshSystemData();
             done = true;
         };
         auto first = load(preloadDone);
-        QVERIFY(snapshot._isPreloading());
+        QVERIFY(snapshot.isPreloading());
         auto refresh = refreshing(refreshOutcome, refreshDone);
-        QVERIFY(snapshot._isRefreshing());
+        QVERIFY(snapshot.isRefreshing());
         auto question = load(questionDone);
         QVERIFY(!refreshDone && !questionDone);
         QTRY_VERIFY(preloadDone && refreshDone && questionDone);
@@ -240,8 +240,8 @@ private slots:
         // One set of reads (the client may try a failing answer again, so count the others).
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/auth/me")).size(), 1);
         QCOMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
-        QVERIFY(!snapshot._isRefreshing());
-        QCOMPARE(bool(snapshot._systemDataJson()), !fails);
+        QVERIFY(!snapshot.isRefreshing());
+        QCOMPARE(bool(snapshot.systemDataJson()), !fails);
         QCOMPARE(refreshOutcome, fails ? std::optional<QString>(QStringLiteral("获取数据失败: 读取失败")) : std::nullopt);
     }
 
@@ -313,7 +313,7 @@ private slots:
         else if (storageType == QLatin1String("local"))
             snapshot.setWorkspace(WorkspaceKey::local(12));
         const QString json = QStringLiteral(R"({"products":[{"name":"尿素"}]})");
-        const QString prompt = snapshot._buildSystemPrompt(json);
+        const QString prompt = snapshot.buildSystemPrompt(json);
         QCOMPARE(prompt, introduction + QLatin1Char('\n') + middle + QStringLiteral("\n\n") + rules + json + QLatin1Char('\n'));
         QVERIFY(prompt.endsWith(QStringLiteral("当前Workspace的业务数据：\n") + json + QLatin1Char('\n')));
         QVERIFY(!prompt.endsWith(QStringLiteral("\n\n")));

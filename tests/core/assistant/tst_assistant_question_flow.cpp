@@ -1,7 +1,6 @@
 // The data assistant's question flow against the fake business server (settings, snapshot,
 // audit log, conversation) and the fake chat-completions service: passes with tools, status
 // texts, reasoning panels, what is stored, and every way a question can fail.
-#include "servers/account_server.h"
 #include "api_seeder.h"
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_data_snapshot.h"
@@ -9,6 +8,7 @@
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
+#include "servers/account_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 
@@ -69,12 +69,12 @@ struct Rig {
     }
     // Start-up as the screen runs it, then the snapshot's load.
     void start() {
-        await(store._initializeAndLoadHistory());
-        QVERIFY(QTest::qWaitFor([this] { return !snapshot._isPreloading(); }, kPatientWaitMs));
+        await(store.initializeAndLoadHistory());
+        QVERIFY(QTest::qWaitFor([this] { return !snapshot.isPreloading(); }, kPatientWaitMs));
     }
-    void ask(const QString &question) { await(flow->_sendQuestion(question)); }
-    QString stored() const { return store._messages().storedForm(); }
-    Json lastMessage() const { return store._messages().messages().last(); }
+    void ask(const QString &question) { await(flow->sendQuestion(question)); }
+    QString stored() const { return store.messageModel().storedForm(); }
+    Json lastMessage() const { return store.messageModel().messages().last(); }
 
     DualModeWorkspace ws;
     AccountServer account;
@@ -113,11 +113,11 @@ private slots:
 
         rig.setSetting("deepseek_api_key", nullptr);
         rig.ask(QStringLiteral(" 问 "));
-        const QList<Json> &messages = rig.store._messages().messages();
+        const QList<Json> &messages = rig.store.messageModel().messages();
         QCOMPARE(content(messages.at(messages.size() - 2)), QStringLiteral("问"));
         QCOMPARE(content(messages.last()), QStringLiteral("请先在设置中配置您的DeepSeek API Key。"));
         QCOMPARE(rig.chat.requestCount(), 0);
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
     }
 
     // Pass 0 asks for a search, pass 1 answers; in both storage modes.
@@ -126,7 +126,7 @@ private slots:
         QFETCH(StorageMode, mode);
         Rig rig(mode);
         rig.start();
-        rig.store._messages().append(Json::object({{"role", "assistant"}, {"content", "旧错误"}}));
+        rig.store.messageModel().append(Json::object({{"role", "assistant"}, {"content", "旧错误"}}));
         rig.chat.enqueue(toolPass(QStringLiteral("call_1"), QStringLiteral("{\"page\":1}")));
         rig.chat.enqueue(ChatScript::events({ChatScript::content(QStringLiteral("答"), "stop"), ChatScript::done()}));
         LogCapture log;
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(rig.chat.requestCount(), 2);
         const Json second = rig.chat.json(1)["messages"];
         QVERIFY(second[0]["role"] == "system");
-        QVERIFY(second[0]["content"].get<std::string>().find(rig.snapshot._systemDataJson()->toStdString()) !=
+        QVERIFY(second[0]["content"].get<std::string>().find(rig.snapshot.systemDataJson()->toStdString()) !=
                 std::string::npos);
         // The welcome message is not sent, an earlier assistant message is.
         QCOMPARE(JsonUtils::dump(second[1]), QStringLiteral("{\"role\":\"assistant\",\"content\":\"旧错误\"}"));
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(JsonUtils::dump(second[3]),
                  QStringLiteral("{\"role\":\"assistant\",\"content\":\"\",\"tool_calls\":[{\"id\":\"call_1\",\"type\":\"function\","
                                 "\"function\":{\"name\":\"search_audit_logs\",\"arguments\":\"{\\\"page\\\":1}\"}}]}"));
-        const QString result = await(rig.tools->_executeToolCall(QStringLiteral("search_audit_logs"), Json::object({{"page", 1}})));
+        const QString result = await(rig.tools->executeToolCall(QStringLiteral("search_audit_logs"), Json::object({{"page", 1}})));
         QCOMPARE(JsonUtils::dump(second[4]),
                  JsonUtils::dump(Json::object({{"role", "tool"}, {"tool_call_id", "call_1"}, {"content", result.toStdString()}})));
         QCOMPARE(second.size(), std::size_t(5));
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(rig.chat.body(0).endsWith(",\"tool_choice\":\"auto\",\"temperature\":0.4}"));
 
         QCOMPARE(rig.statuses, QStringList({"正在检索操作日志...", "正在分析日志数据...", ""}));
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
         const QString expected = QStringLiteral("{\"role\":\"user\",\"content\":\"谁改了价格\"},{\"role\":\"assistant\",\"content\":\"答\"}]");
         QVERIFY2(rig.stored().endsWith(expected), qPrintable(rig.stored()));
         const QString local =
@@ -177,12 +177,12 @@ private slots:
                                              ChatScript::content(QString(), "stop"), ChatScript::done()}));
         QStringList shown;
         QList<bool> panel;
-        const int answerRow = rig.store._messages().rowCount() + 1;
-        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] {
+        const int answerRow = rig.store.messageModel().rowCount() + 1;
+        QObject::connect(&rig.store.messageModel(), &QAbstractItemModel::dataChanged, [&] {
             shown << JsonUtils::toQString(rig.lastMessage().value("reasoning_content", std::string()));
         });
         QObject::connect(rig.flow.get(), &AssistantQuestionFlow::expandedReasoningChanged,
-                         [&] { panel << rig.flow->_expandedReasoning().contains(answerRow); });
+                         [&] { panel << rig.flow->expandedReasoning().contains(answerRow); });
         rig.ask(QStringLiteral("问"));
 
         QCOMPARE(rig.chat.requestCount(), 2);
@@ -194,8 +194,8 @@ private slots:
         QCOMPARE(content(rig.lastMessage()), QStringLiteral("答"));
         QVERIFY(rig.lastMessage()["reasoning_content"] == "想二");
         QCOMPARE(panel, QList<bool>({true, false}));
-        QVERIFY(!rig.flow->_expandedReasoning().contains(answerRow));
-        QVERIFY(rig.flow->_reasoningAutoCollapsed());
+        QVERIFY(!rig.flow->expandedReasoning().contains(answerRow));
+        QVERIFY(rig.flow->reasoningAutoCollapsed());
     }
 
     void tenToolPasses() {
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(result["page"] == 1);
         QVERIFY(result["page_size"] == 50);
         QCOMPARE(last.size(), std::size_t(2 + 2 * 9));
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
     }
 
     // Each call may be a request to the business server: a pass runs 16 and answers the calls
@@ -241,7 +241,7 @@ private slots:
         const auto searches = [&rig] { return rig.business().requestsTo("GET", "/api/audit-logs").size(); };
         const qsizetype before = searches();
         rig.ask(QStringLiteral("问"));
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
         if (calls <= ToolCallMerger::maxKeptCalls) {
             QCOMPARE(rig.chat.requestCount(), 2);
             const Json sent = rig.chat.json(1)["messages"];
@@ -299,12 +299,12 @@ private slots:
         else if (kind == QLatin1String("settingsDown"))
             rig.ws.server().script("GET", QStringLiteral("/api/settings"), FakeReply::dropped(), -1);
         LogCapture log;
-        const int before = rig.store._messages().rowCount();
+        const int before = rig.store.messageModel().rowCount();
         rig.ask(QStringLiteral("问"));
 
-        QVERIFY(!rig.flow->_isLoading());
-        QCOMPARE(rig.flow->_statusText(), QString());
-        QCOMPARE(rig.store._messages().rowCount(), before + 2); // the question and the failure, no answer
+        QVERIFY(!rig.flow->isLoading());
+        QCOMPARE(rig.flow->statusText(), QString());
+        QCOMPARE(rig.store.messageModel().rowCount(), before + 2); // the question and the failure, no answer
         QVERIFY2(content(rig.lastMessage()).startsWith(starts), qPrintable(content(rig.lastMessage())));
         QVERIFY(!content(rig.lastMessage()).contains(QStringLiteral("请求超时：请求超时")));
         QVERIFY(rig.lastMessage()["role"] == "assistant");
@@ -365,7 +365,7 @@ private slots:
         QVERIFY2(said.contains(cause), qPrintable(said));
         QVERIFY2(!said.contains(QStringLiteral("API密钥")), qPrintable(said));
         QCOMPARE(rig.chat.requestCount(), 0); // the chat server was up, and asked nothing
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
     }
 
     // An answer that ends before "[DONE]" after a tool pass keeps what this pass showed, followed
@@ -413,7 +413,7 @@ private slots:
             script = ChatScript::events({ChatScript::content(QStringLiteral("```\n单价"))});
         rig.chat.enqueue(script);
         // The part is shown before the stream goes on (or is cut).
-        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] {
+        QObject::connect(&rig.store.messageModel(), &QAbstractItemModel::dataChanged, [&] {
             if (!content(rig.lastMessage()).contains(QStringLiteral("元。")))
                 return;
             if (kind == QLatin1String("cut"))
@@ -421,11 +421,11 @@ private slots:
             else
                 rig.chat.resume();
         });
-        const int before = rig.store._messages().rowCount();
+        const int before = rig.store.messageModel().rowCount();
         rig.ask(QStringLiteral("多少钱"));
 
-        QVERIFY(!rig.flow->_isLoading());
-        QCOMPARE(rig.store._messages().rowCount(), before + 2);
+        QVERIFY(!rig.flow->isLoading());
+        QCOMPARE(rig.store.messageModel().rowCount(), before + 2);
         const QString shown = content(rig.lastMessage());
         if (reason.isEmpty()) {
             QCOMPARE(shown, QStringLiteral("每袋 120 元。"));
@@ -441,7 +441,7 @@ private slots:
         QVERIFY(AssistantQuestionFlow::cutNotice(QStringLiteral("连接中断")) == QStringLiteral("⚠ 回答未完成：连接中断"));
         // What history keeps is what the chat shows.
         const QString stored = Preferences::instance()
-                                   .getString(ChatHistoryStore::historyKey(*rig.store._userId(), *rig.store._workspaceKey()))
+                                   .getString(ChatHistoryStore::historyKey(*rig.store.userId(), *rig.store.workspaceKey()))
                                    .value_or(QString());
         const QList<Json> kept = ChatMessageModel::fromStoredForm(stored);
         QCOMPARE(content(kept.last()), shown);
@@ -484,8 +484,8 @@ private slots:
                              if (s == QStringLiteral("正在加载业务数据..."))
                                  rig.ws.server().releaseHeld();
                          });
-        await(rig.store._initializeAndLoadHistory());
-        QVERIFY(rig.snapshot._isPreloading());
+        await(rig.store.initializeAndLoadHistory());
+        QVERIFY(rig.snapshot.isPreloading());
         rig.ask(QStringLiteral("问"));
         if (fails) {
             QCOMPARE(content(rig.lastMessage()), QStringLiteral("加载业务数据失败，请稍后重试。\n获取数据失败: 坏了"));
@@ -496,7 +496,7 @@ private slots:
             QCOMPARE(rig.chat.json(0)["messages"][0]["content"].get<std::string>().find("获取数据失败"), std::string::npos);
             QCOMPARE(content(rig.lastMessage()), QStringLiteral("好"));
         }
-        QVERIFY(!rig.flow->_isLoading());
+        QVERIFY(!rig.flow->isLoading());
     }
 
     // The flow's owner goes while the answer streams: the request is aborted, nothing is written.
@@ -507,9 +507,9 @@ private slots:
         slow.pieceDelayMs = 200;
         slow.holdAfter = 1; // never ends by itself: only the client can end the transfer
         rig.chat.enqueue(slow);
-        QObject::connect(&rig.store._messages(), &QAbstractItemModel::dataChanged, [&] { rig.flow.reset(); });
+        QObject::connect(&rig.store.messageModel(), &QAbstractItemModel::dataChanged, [&] { rig.flow.reset(); });
         const QString question = QStringLiteral("问");
-        auto task = rig.flow->_sendQuestion(question);
+        auto task = rig.flow->sendQuestion(question);
         QTRY_VERIFY(!rig.flow);
         QTRY_COMPARE(rig.chat.openConnections(), 0);
         QTRY_VERIFY(task.isReady()); // the aborted request is taken up on a later turn of the loop

@@ -7,8 +7,8 @@
 #include "chat_flood.h"
 #include "fake_chat_server.h"
 #include "raw_http_server.h"
-#include "test_support.h"
 #include "servers/unconnectable_addresses.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@ ChatRequest sampleRequest(const QString &model, std::optional<double> temperatur
     r.temperature = temperature;
     r.messages = Json::array({Json::object({{"role", "system"}, {"content", "S"}}),
                               Json::object({{"role", "user"}, {"content", "问"}})});
-    r.tools = AssistantAuditTools::_buildToolDefinitions();
+    r.tools = AssistantAuditTools::buildToolDefinitions();
     return r;
 }
 
@@ -47,7 +47,7 @@ using Delta = std::function<void(const QString &)>;
 // Runs one request (the sample one unless told), handing its pieces to the hooks.
 StreamResult run(ChatCompletionsClient &client, const Delta &onContent, const Delta &onReasoning = [](const QString &) {},
                  const ChatRequest &request = sampleRequest(QStringLiteral("deepseek-chat"), 0.4)) {
-    return await(client._makeStreamRequest(request, onContent, onReasoning));
+    return await(client.makeStreamRequest(request, onContent, onReasoning));
 }
 
 // Runs one request; `log` gets "R:<delta>" and "C:<delta>" in call order.
@@ -169,7 +169,7 @@ private slots:
         };
         const int sliced = ChatStreamWorker::slicesParsedForTests();
         const int slicedHere = ChatStreamWorker::slicesParsedOnWindowThreadForTests();
-        const StreamResult result = await(client._makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+        const StreamResult result = await(client.makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                                      onContent, [&](const QString &) { ++reasoningCalls; }));
         QVERIFY2(!result.error && !result.cut, qPrintable(result.error.value_or(result.cut.value_or(QString()))));
         QCOMPARE(result.content, std::optional<QString>(expected));
@@ -379,7 +379,7 @@ private slots:
         const QString expected = QStringLiteral("{\"model\":\"%1\",\"messages\":[{\"role\":\"system\",\"content\":\"S\"},"
                                                 "{\"role\":\"user\",\"content\":\"问\"}],\"stream\":true,\"max_tokens\":4000,\"tools\":")
                                      .arg(model) +
-                                 JsonUtils::dump(AssistantAuditTools::_buildToolDefinitions()) + ending;
+                                 JsonUtils::dump(AssistantAuditTools::buildToolDefinitions()) + ending;
         QCOMPARE(QString::fromUtf8(chat.body(0)), expected);
     }
 
@@ -589,7 +589,7 @@ private slots:
         bool ended = false;
         std::optional<StreamResult> result;
         auto body = [&]() -> QCoro::Task<> {
-            result = co_await client->_makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
+            result = co_await client->makeStreamRequest(sampleRequest(QStringLiteral("deepseek-chat"), 0.4),
                                                          [&](const QString &) {
                                                              ++calls;
                                                              client.reset();

@@ -1,12 +1,12 @@
 // The data assistant's conversation: start-up, loading from the server's copy and the
 // preferences' copy, the stored form, ordered saves to the server, clearing, and each member's
 // own copy, against the fake server and the local database file.
-#include "servers/account_server.h"
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"
+#include "files/file_write.h"
+#include "servers/account_server.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
-#include "files/file_write.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -24,7 +24,7 @@ const QString localChat = QStringLiteral(R"([{"role":"user","content":"本机问
 QString chatPath(qint64 workspaceId) { return QStringLiteral("/api/workspaces/%1/chat-history").arg(workspaceId); }
 
 // The conversation on screen, in its stored form.
-QString shown(const ChatHistoryStore &store) { return store._messages().storedForm(); }
+QString shown(const ChatHistoryStore &store) { return store.messageModel().storedForm(); }
 
 std::optional<QString> localCopy(qint64 userId, const WorkspaceKey &workspace) {
     return Preferences::instance().getString(ChatHistoryStore::historyKey(userId, workspace));
@@ -126,10 +126,10 @@ private slots:
         ws.server().clearRequests();
         LogCapture log;
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
 
         QCOMPARE(shown(store), expected);
-        QVERIFY(!store._isLoadingHistory());
+        QVERIFY(!store.isLoadingHistory());
         QCOMPARE(log.contains(QStringLiteral("从服务器加载问答记录失败: ")), fallsBack);
         // A local copy standing in for the server's is told, never passed off as the server's.
         QCOMPARE(store.openingFailure().has_value(), fallsBack);
@@ -154,9 +154,9 @@ private slots:
         if (!stored.isEmpty())
             Preferences::instance().setString(ChatHistoryStore::historyKey(account.userId(), ws.workspaceKey()), stored);
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         QCOMPARE(shown(store), expected);
-        QCOMPARE(store._workspaceKey(), std::optional(WorkspaceKey::local(ws.workspaceId())));
+        QCOMPARE(store.workspaceKey(), std::optional(WorkspaceKey::local(ws.workspaceId())));
         QCOMPARE(account.localModeServer()->requestsTo("GET", chatPath(ws.workspaceId())).size(), 0);
     }
 
@@ -166,9 +166,9 @@ private slots:
         DualModeWorkspace ws(mode);
         AccountServer account(ws);
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
-        store._addUserMessage(QStringLiteral("q"));
-        store._addAssistantMessage(QStringLiteral("a"));
+        await(store.initializeAndLoadHistory());
+        store.addUserMessage(QStringLiteral("q"));
+        store.addAssistantMessage(QStringLiteral("a"));
 
         const QString expected = QLatin1Char('[') + welcomeStored +
                                  QStringLiteral(R"(,{"role":"user","content":"q"},{"role":"assistant","content":"a"}])");
@@ -180,20 +180,20 @@ private slots:
         }
 
         // An answer of the reasoning model keeps its reasoning; an empty one is left out.
-        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
-        store._updateAssistantMessage(QStringLiteral("b"), QStringLiteral("想了想"));
-        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
-        store._updateAssistantMessage(QStringLiteral("c"), QString());
-        store._saveChatHistory();
+        store.messageModel().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+        store.updateAssistantMessage(QStringLiteral("b"), QStringLiteral("想了想"));
+        store.messageModel().append(Json::object({{"role", "assistant"}, {"content", ""}, {"reasoning_content", ""}}));
+        store.updateAssistantMessage(QStringLiteral("c"), QString());
+        store.saveChatHistory();
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(localCopy(account.userId(), ws.workspaceKey())
                     ->endsWith(QStringLiteral(R"({"role":"assistant","content":"b","reasoning_content":"想了想"},{"role":"assistant","content":"c"}])")));
 
         // Reopening shows the stored welcome once.
         ChatHistoryStore reopened;
-        await(reopened._initializeAndLoadHistory());
+        await(reopened.initializeAndLoadHistory());
         QCOMPARE(shown(reopened), *localCopy(account.userId(), ws.workspaceKey()));
-        QCOMPARE(reopened._messages().rowCount(), 5);
+        QCOMPARE(reopened.messageModel().rowCount(), 5);
     }
 
     void nothingStoredWithoutAWorkspaceOrUser() {
@@ -203,21 +203,21 @@ private slots:
         {
             ApiService::instance().clearWorkspaceId();
             ChatHistoryStore store;
-            await(store._initializeAndLoadHistory());
+            await(store.initializeAndLoadHistory());
             QCOMPARE(shown(store), welcomeOnly);
-            store._addUserMessage(QStringLiteral("q"));
+            store.addUserMessage(QStringLiteral("q"));
         }
         ApiService::instance().setWorkspaceId(ws.workspaceId());
         {
             LogCapture log;
             ws.server().script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("坏了")), -1);
             ChatHistoryStore store;
-            await(store._initializeAndLoadHistory());
+            await(store.initializeAndLoadHistory());
             QVERIFY(log.contains(QStringLiteral("初始化失败: ")));
             QCOMPARE(store.openingFailure(), std::optional<QString>(QStringLiteral("初始化失败: 坏了")));
             QCOMPARE(shown(store), welcomeOnly);
-            QVERIFY(!store._isLoadingHistory());
-            store._addUserMessage(QStringLiteral("q"));
+            QVERIFY(!store.isLoadingHistory());
+            store.addUserMessage(QStringLiteral("q"));
         }
         QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
@@ -249,8 +249,8 @@ private slots:
             ApiSeeder(ws.server().baseUrl(), *ApiService::instance().getToken())
                 .put(QStringLiteral("/api/settings"), Json::object({{"show_reasoning_content", 0}}));
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
-        QCOMPARE(store._showReasoning(), shows);
+        await(store.initializeAndLoadHistory());
+        QCOMPARE(store.showReasoning(), shows);
         QCOMPARE(Preferences::instance().getBool(key), storedAfter);
     }
 
@@ -264,16 +264,16 @@ private slots:
         const QString aliceToken = *ApiService::instance().getToken();
         {
             ChatHistoryStore alice;
-            await(alice._initializeAndLoadHistory());
-            alice._addUserMessage(QStringLiteral("alice 的问题"));
+            await(alice.initializeAndLoadHistory());
+            alice.addUserMessage(QStringLiteral("alice 的问题"));
             QTRY_VERIFY(!alice.isSyncing());
         }
         ApiService::instance().setToken(server.issueToken(bob));
         {
             ChatHistoryStore bobStore;
-            await(bobStore._initializeAndLoadHistory());
+            await(bobStore.initializeAndLoadHistory());
             QCOMPARE(shown(bobStore), welcomeOnly);
-            bobStore._addUserMessage(QStringLiteral("bob 的问题"));
+            bobStore.addUserMessage(QStringLiteral("bob 的问题"));
             QTRY_VERIFY(!bobStore.isSyncing());
             QVERIFY(server.state().chatHistories[ws.workspaceId()].contains(bob));
         }
@@ -282,7 +282,7 @@ private slots:
         ApiService::instance().setToken(aliceToken);
         {
             ChatHistoryStore alice;
-            await(alice._initializeAndLoadHistory());
+            await(alice.initializeAndLoadHistory());
             QVERIFY(shown(alice).contains(QStringLiteral("alice 的问题")));
             QVERIFY(!shown(alice).contains(QStringLiteral("bob")));
         }
@@ -296,11 +296,11 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "delays the server's answers");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         ws.server().clearRequests();
         ws.server().fault("PUT", chatPath(ws.workspaceId()), FakeFault::slow(150), -1);
         for (int i = 1; i <= 4; ++i)
-            store._addUserMessage(QStringLiteral("问题%1").arg(i));
+            store.addUserMessage(QStringLiteral("问题%1").arg(i));
         const QString newest = shown(store);
         QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(newest));
         QTRY_VERIFY(!store.isSyncing());
@@ -317,8 +317,8 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's requests");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
-        store._addUserMessage(QStringLiteral("第一问"));
+        await(store.initializeAndLoadHistory());
+        store.addUserMessage(QStringLiteral("第一问"));
         QTRY_VERIFY(!store.isSyncing());
         const QString file = Preferences::instance().fileOf(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceKey()));
         const auto bytes = [&] {
@@ -335,9 +335,9 @@ private slots:
                 file, on ? std::optional(FileWrite::InjectedFailure{FileWrite::SaveStep::Sync, 0, true}) : std::nullopt);
         };
         refuse(true);
-        store._addUserMessage(QStringLiteral("第二问"));
+        store.addUserMessage(QStringLiteral("第二问"));
         QTRY_VERIFY(!store.isSyncing());
-        store._addUserMessage(QStringLiteral("第三问"));
+        store.addUserMessage(QStringLiteral("第三问"));
         QTRY_VERIFY(!store.isSyncing());
         refuse(false);
         QCOMPARE(told.size(), 1);
@@ -346,12 +346,12 @@ private slots:
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 0);
         QCOMPARE(bytes(), before);
 
-        store._addUserMessage(QStringLiteral("第四问"));
+        store.addUserMessage(QStringLiteral("第四问"));
         QTRY_VERIFY(!store.isSyncing());
         QCOMPARE(ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).size(), 1);
         QCOMPARE(ws.server().state().chatHistories[ws.workspaceId()].value(ws.userId()), shown(store));
         refuse(true);
-        store._addUserMessage(QStringLiteral("第五问"));
+        store.addUserMessage(QStringLiteral("第五问"));
         QTRY_COMPARE(told.size(), 2);
         refuse(false);
     }
@@ -360,10 +360,10 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "scripts a failing save");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         ws.server().script("PUT", chatPath(ws.workspaceId()), FakeReply::error(500, QStringLiteral("存储失败")), -1);
         LogCapture log;
-        store._addUserMessage(QStringLiteral("q"));
+        store.addUserMessage(QStringLiteral("q"));
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(log.contains(QStringLiteral("⚠ 同步问答记录到服务器失败: ")));
         QCOMPARE(localCopy(ws.userId(), ws.workspaceKey()), std::optional<QString>(shown(store)));
@@ -379,8 +379,8 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's store");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
-        store._addUserMessage(QStringLiteral("q"));
+        await(store.initializeAndLoadHistory());
+        store.addUserMessage(QStringLiteral("q"));
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
         if (deleteFails)
@@ -388,9 +388,9 @@ private slots:
         LogCapture log;
         const QString before = shown(store);
         if (deleteFails)
-            QCOMPARE(errorOf(store._clearStoredHistory()).message, QStringLiteral("坏了"));
+            QCOMPARE(errorOf(store.clearStoredHistory()).message, QStringLiteral("坏了"));
         else
-            await(store._clearStoredHistory());
+            await(store.clearStoredHistory());
         QVERIFY(!ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).isEmpty()); // a 500 may be tried again
         QCOMPARE(log.contains(QStringLiteral("⚠ 清空服务器问答记录失败: ")), deleteFails);
         // A DELETE that failed clears nothing: the server may still hold the conversation, so the
@@ -433,13 +433,13 @@ private slots:
         else if (kind == QLatin1String("opening"))
             server.script("GET", QStringLiteral("/api/auth/me"), FakeReply::error(500, QStringLiteral("坏了")), -1);
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         QVERIFY(store.historyUnread());
         QVERIFY2(store.openingFailure() && store.openingFailure()->startsWith(failure), qPrintable(store.openingFailure().value_or(QString())));
         const QString before = shown(store);
 
         server.clearRequests();
-        const ApiError refused = errorOf(store._clearStoredHistory());
+        const ApiError refused = errorOf(store.clearStoredHistory());
         QCOMPARE(refused.message, store.historyUnreadText());
         QVERIFY(refused.message.contains(QStringLiteral("未清空")));
         QCOMPARE(shown(store), before);
@@ -453,7 +453,7 @@ private slots:
         QVERIFY(!store.historyUnread());
         QVERIFY(!store.openingFailure());
         QCOMPARE(shown(store), ws.isServer() ? storedChat : localChat);
-        await(store._clearStoredHistory());
+        await(store.clearStoredHistory());
         QCOMPARE(shown(store), welcomeOnly);
     }
 
@@ -464,10 +464,10 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's store");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         ws.server().clearRequests();
-        store._addUserMessage(QStringLiteral("q"));
-        await(store._clearStoredHistory());
+        store.addUserMessage(QStringLiteral("q"));
+        await(store.clearStoredHistory());
         QTRY_VERIFY(!store.isSyncing());
         QVERIFY(!localCopy(ws.userId(), ws.workspaceKey()));
         QVERIFY(!ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));
@@ -483,16 +483,16 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's store");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
+        await(store.initializeAndLoadHistory());
         ws.server().fault("PUT", chatPath(ws.workspaceId()), FakeFault::slow(300));
-        store._addUserMessage(QStringLiteral("q"));
+        store.addUserMessage(QStringLiteral("q"));
         QTRY_VERIFY(!ws.server().requestsTo("PUT", chatPath(ws.workspaceId())).isEmpty());
         bool putEndedFirst = false;
         ws.server().setRequestObserver([&](const FakeRequest &r) {
             if (r.method == "DELETE")
                 putEndedFirst = !store.isSyncing();
         });
-        await(store._clearStoredHistory());
+        await(store.clearStoredHistory());
         ws.server().setRequestObserver({});
         QVERIFY(putEndedFirst);
         QVERIFY(!ws.server().state().chatHistories[ws.workspaceId()].contains(ws.userId()));

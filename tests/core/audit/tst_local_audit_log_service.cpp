@@ -128,7 +128,7 @@ private slots:
         QFETCH(QString, oldData);
         QFETCH(QString, newData);
         QFETCH(QString, changes);
-        QCOMPARE(JsonUtils::dump(LocalAuditLogService::_compareData(JsonUtils::parse(oldData), JsonUtils::parse(newData))),
+        QCOMPARE(JsonUtils::dump(LocalAuditLogService::compareData(JsonUtils::parse(oldData), JsonUtils::parse(newData))),
                  changes);
     }
 

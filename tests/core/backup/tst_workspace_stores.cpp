@@ -17,11 +17,11 @@
 #include "repositories/audit_log_repository.h"
 #include "repositories/parties/customer_repository.h"
 #include "repositories/workspace_repository.h"
+#include "servers/signed_in_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
-#include "servers/signed_in_server.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -217,8 +217,8 @@ private slots:
         QVERIFY(!xLastBackup.isEmpty());
         {
             ChatHistoryStore store;
-            await(store._initializeAndLoadHistory());
-            store._addUserMessage(QStringLiteral("X 的问题"));
+            await(store.initializeAndLoadHistory());
+            store.addUserMessage(QStringLiteral("X 的问题"));
             QTRY_VERIFY(!store.isSyncing());
         }
         const std::optional<QString> xChat = prefs.getString(ChatHistoryStore::historyKey(_a->userId(), xKey));
@@ -265,9 +265,9 @@ private slots:
                        FakeReply::error(500, QStringLiteral("故障")), -1);
         {
             ChatHistoryStore store;
-            await(store._initializeAndLoadHistory());
-            QVERIFY2(!store._messages().storedForm().contains(QStringLiteral("X 的问题")), qPrintable(store._messages().storedForm()));
-            store._addUserMessage(QStringLiteral("Y 的问题"));
+            await(store.initializeAndLoadHistory());
+            QVERIFY2(!store.messageModel().storedForm().contains(QStringLiteral("X 的问题")), qPrintable(store.messageModel().storedForm()));
+            store.addUserMessage(QStringLiteral("Y 的问题"));
             QTRY_VERIFY(!store.isSyncing());
         }
         QCOMPARE(prefs.getString(ChatHistoryStore::historyKey(_a->userId(), xKey)), xChat);
@@ -275,7 +275,7 @@ private slots:
         // Y's snapshot and audit log hold Y's records only.
         AssistantDataSnapshot snapshot;
         snapshot.setWorkspace(yKey);
-        const QString shown = JsonUtils::dump(await(snapshot._fetchSystemData()));
+        const QString shown = JsonUtils::dump(await(snapshot.fetchSystemData()));
         QVERIFY2(shown.contains(y.customer) && !shown.contains(x.customer), qPrintable(shown));
         for (const AuditLog &log : await(AuditLogRepository().getAuditLogs(1, 100)).items)
             QVERIFY2(log.entity_name != x.customer, qPrintable(log.entity_name.value_or(QString())));

@@ -1,6 +1,6 @@
-#include "books/statements/customer_statement.h"
+#include "books/statements/party_statement.h"
 #include "books/statements/statement_rows.h"
-#include "export/customer_statement_csv.h"
+#include "export/statement_csv.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -22,6 +22,12 @@ Clock fixedClock() {
 }
 
 qint64 cents(double value) { return qRound64(value * 100); }
+
+// The statement of customer 7, as its screen builds it.
+QList<Json> customerRows(const PartyStatement::Records &records, const std::optional<DayRange> &range,
+                         bool descending) {
+    return PartyStatement::buildRows(Counterparty::customer, records, 7, range, descending, at(kNow));
+}
 
 Sale sale(qint64 id, std::optional<QString> date, std::optional<double> total, qint64 customer = 7,
           const QString &product = QStringLiteral("尿素")) {
@@ -74,17 +80,17 @@ private slots:
         urea.unit = ProductUnit::fromString(QStringLiteral("袋"));
         Product twin = urea;
         twin.unit = ProductUnit::fromString(QStringLiteral("斤")); // a second product of that name: the first wins
-        const auto units = CustomerStatement::unitsByProductName({urea, twin});
+        const auto units = StatementRows::unitsByProductName({urea, twin});
 
         Sale s = sale(1, QStringLiteral("2024-05-01"), 120);
         s.note = QStringLiteral("赊账");
-        const Json row = CustomerStatement::saleRow(s, units);
+        const Json row = PartyStatement::saleRow(s, units);
         QCOMPARE(QString::fromStdString(row.dump()),
                  QStringLiteral(R"({"type":"sale","typeName":"销售","date":"2024-05-01","productName":"尿素",)"
                                 R"("quantity":2.0,"unit":"袋","amount":120.0,"discount":0.0,"paymentMethod":null,)"
                                 R"("employeeName":null,"note":"赊账","icon":"add_shopping_cart","color":"green"})"));
 
-        const Json unknown = CustomerStatement::returnRow(ret(2, {}, {}), {});
+        const Json unknown = PartyStatement::returnRow(ret(2, {}, {}), {});
         QCOMPARE(text(unknown, "type"), QStringLiteral("return"));
         QCOMPARE(text(unknown, "unit"), QStringLiteral("斤")); // no product of that name
         QVERIFY(unknown["date"].is_null());
@@ -93,18 +99,18 @@ private slots:
         Employee zhang;
         zhang.id = 3;
         zhang.name = QStringLiteral("张三");
-        const auto names = CustomerStatement::partyNamesById({zhang});
-        const Json receipt = CustomerStatement::incomeRow(income(3, QStringLiteral("2024-05-02"), 45, 2, 3), names);
+        const auto names = StatementRows::partyNamesById({zhang});
+        const Json receipt = PartyStatement::incomeRow(income(3, QStringLiteral("2024-05-02"), 45, 2, 3), names);
         QCOMPARE(QString::fromStdString(receipt.dump()),
                  QStringLiteral(R"({"type":"income_positive","typeName":"收款","date":"2024-05-02","productName":null,)"
                                 R"("quantity":null,"unit":null,"amount":45.0,"discount":2.0,"paymentMethod":"微信转账",)"
                                 R"("employeeName":"张三","note":"","icon":"payments","color":"blue"})"));
-        const Json refund = CustomerStatement::incomeRow(income(4, QStringLiteral("2024-05-02"), -20), names);
+        const Json refund = PartyStatement::incomeRow(income(4, QStringLiteral("2024-05-02"), -20), names);
         QCOMPARE(text(refund, "typeName"), QStringLiteral("退款"));
         QCOMPARE(text(refund, "icon"), QStringLiteral("money_off"));
         QCOMPARE(text(refund, "color"), QStringLiteral("red"));
         // An amount that rounds to 0.00 is a receipt whatever its sign.
-        QCOMPARE(type(CustomerStatement::incomeRow(income(5, QStringLiteral("2024-05-02"), -0.004), names)),
+        QCOMPARE(type(PartyStatement::incomeRow(income(5, QStringLiteral("2024-05-02"), -0.004), names)),
                  QStringLiteral("income_positive"));
     }
 
@@ -125,8 +131,8 @@ private slots:
         zhang.name = QStringLiteral("张三");
         Employee other = zhang;
         other.name = QStringLiteral("李四"); // the same id again: the first keeps it
-        const auto names = CustomerStatement::partyNamesById({zhang, other});
-        const Json row = CustomerStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 10, 0, employeeId), names);
+        const auto names = StatementRows::partyNamesById({zhang, other});
+        const Json row = PartyStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 10, 0, employeeId), names);
         QVERIFY(row["employeeName"].is_string()); // an income always has a (possibly empty) name
         QCOMPARE(text(row, "employeeName"), name);
     }
@@ -138,25 +144,25 @@ private slots:
         const auto none = QHash<qint64, QString>();
         QTest::newRow("no dealings") << QList<Json>() << QList<qint64>{0, 0, 0, 0, 0, 0};
         QTest::newRow("all kinds")
-            << QList<Json>{CustomerStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 1000), units),
-                           CustomerStatement::returnRow(ret(2, QStringLiteral("2024-05-01"), 100), units),
-                           CustomerStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), 500, 20), none),
-                           CustomerStatement::incomeRow(income(4, QStringLiteral("2024-05-01"), -50, 5), none)}
+            << QList<Json>{PartyStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 1000), units),
+                           PartyStatement::returnRow(ret(2, QStringLiteral("2024-05-01"), 100), units),
+                           PartyStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), 500, 20), none),
+                           PartyStatement::incomeRow(income(4, QStringLiteral("2024-05-01"), -50, 5), none)}
             << QList<qint64>{100000, 10000, 50000, 5000, 2000, 43000};
         // -0.004 is added to the receipts before the sum is rounded.
         QTest::newRow("tiny negative receipt")
-            << QList<Json>{CustomerStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 0.003), none),
-                           CustomerStatement::incomeRow(income(2, QStringLiteral("2024-05-01"), -0.004), none),
-                           CustomerStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), 0.003), none)}
+            << QList<Json>{PartyStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 0.003), none),
+                           PartyStatement::incomeRow(income(2, QStringLiteral("2024-05-01"), -0.004), none),
+                           PartyStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), 0.003), none)}
             << QList<qint64>{0, 0, 0, 0, 0, 0};
         QTest::newRow("cents after every step")
-            << QList<Json>{CustomerStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 0.004), units),
-                           CustomerStatement::saleRow(sale(2, QStringLiteral("2024-05-01"), 0.004), units),
-                           CustomerStatement::saleRow(sale(3, QStringLiteral("2024-05-01"), 0.004), units),
-                           CustomerStatement::saleRow(sale(4, QStringLiteral("2024-05-01"), {}), units)}
+            << QList<Json>{PartyStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 0.004), units),
+                           PartyStatement::saleRow(sale(2, QStringLiteral("2024-05-01"), 0.004), units),
+                           PartyStatement::saleRow(sale(3, QStringLiteral("2024-05-01"), 0.004), units),
+                           PartyStatement::saleRow(sale(4, QStringLiteral("2024-05-01"), {}), units)}
             << QList<qint64>{0, 0, 0, 0, 0, 0}; // 0.012 unrounded; a sale without a total counts 0
         QTest::newRow("negative balance")
-            << QList<Json>{CustomerStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 12.5), none)}
+            << QList<Json>{PartyStatement::incomeRow(income(1, QStringLiteral("2024-05-01"), 12.5), none)}
             << QList<qint64>{0, 0, 1250, 0, 0, -1250};
     }
     void summaryFigures() {
@@ -169,9 +175,9 @@ private slots:
     }
 
     void dailySummary() {
-        const QList<Json> day{CustomerStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 100), {}),
-                              CustomerStatement::incomeRow(income(2, QStringLiteral("2024-05-01"), 100, 5), {}),
-                              CustomerStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), -30, 4), {})};
+        const QList<Json> day{PartyStatement::saleRow(sale(1, QStringLiteral("2024-05-01"), 100), {}),
+                              PartyStatement::incomeRow(income(2, QStringLiteral("2024-05-01"), 100, 5), {}),
+                              PartyStatement::incomeRow(income(3, QStringLiteral("2024-05-01"), -30, 4), {})};
         const DailySummary d = calculateDailySummary(day);
         QCOMPARE(cents(d.salesAmount), 10000);
         QCOMPARE(cents(d.incomeAmount), 10000);
@@ -185,11 +191,11 @@ private slots:
     }
 
     void groupsFollowTheDisplayOrder() {
-        const QList<Json> rows{CustomerStatement::saleRow(sale(1, QStringLiteral("2024-05-02"), 1), {}),
-                               CustomerStatement::saleRow(sale(2, QStringLiteral("2024-05-01T08:30:00"), 1), {}),
-                               CustomerStatement::saleRow(sale(3, {}, 1), {}),
-                               CustomerStatement::saleRow(sale(4, QStringLiteral("2024-05-01"), 1), {}),
-                               CustomerStatement::saleRow(sale(5, QStringLiteral("2024-05-02"), 1), {})};
+        const QList<Json> rows{PartyStatement::saleRow(sale(1, QStringLiteral("2024-05-02"), 1), {}),
+                               PartyStatement::saleRow(sale(2, QStringLiteral("2024-05-01T08:30:00"), 1), {}),
+                               PartyStatement::saleRow(sale(3, {}, 1), {}),
+                               PartyStatement::saleRow(sale(4, QStringLiteral("2024-05-01"), 1), {}),
+                               PartyStatement::saleRow(sale(5, QStringLiteral("2024-05-02"), 1), {})};
         const QList<DateGroup> groups = groupByDate(rows);
         QCOMPARE(groups.size(), 3);
         QCOMPARE(groups.at(0).label, QStringLiteral("2024-05-02"));
@@ -201,7 +207,7 @@ private slots:
 
     // The window keeps calendar days, for sales, returns and incomes alike.
     void dateWindowAndOrder() {
-        CustomerStatement::Records records;
+        PartyStatement::Records records;
         records.sales = {sale(1, QStringLiteral("2024-05-09"), 1), sale(2, QStringLiteral("2024-05-10"), 2),
                          sale(3, QStringLiteral("2024-05-11"), 3), sale(4, {}, 4),
                          sale(5, QStringLiteral("2024-05-09T12:00:00"), 5), sale(6, QStringLiteral("昨天"), 6),
@@ -210,17 +216,17 @@ private slots:
                            ret(12, QStringLiteral("2024-05-10"), 1, 99)};
         records.incomes = {income(20, QStringLiteral("2024-05-10"), 5)};
         const auto range = DayRange::custom(QDate(2024, 5, 10), QDate(2024, 5, 10));
-        const QList<Json> kept = CustomerStatement::buildRows(records, 7, range, true, at(kNow));
+        const QList<Json> kept = customerRows(records, range, true);
         QCOMPARE(dates(kept), (QStringList{"2024-05-10T23:59:59", "2024-05-10", "2024-05-10", "2024-05-10"}));
         QCOMPARE(text(kept.at(1), "type") + text(kept.at(2), "type") + text(kept.at(3), "type"),
                  QStringLiteral("salereturnincome_positive")); // equal keys keep sales, returns, incomes
 
         // Without a range every record of the customer stays; unreadable dates sort as now.
-        const QList<Json> all = CustomerStatement::buildRows(records, 7, std::nullopt, false, at(kNow));
+        const QList<Json> all = customerRows(records, std::nullopt, false);
         QCOMPARE(all.size(), 10);
         QCOMPARE(dates(all), (QStringList{"2024-05-09", "2024-05-09", "2024-05-09T12:00:00", "2024-05-10", "2024-05-10",
                                           "2024-05-10", "2024-05-10T23:59:59", "2024-05-11", "", "昨天"}));
-        const QList<Json> newest = CustomerStatement::buildRows(records, 7, std::nullopt, true, at(kNow));
+        const QList<Json> newest = customerRows(records, std::nullopt, true);
         QCOMPARE(dates(newest).mid(0, 3), (QStringList{"", "昨天", "2024-05-11"}));
         QCOMPARE(dates(newest).last(), QStringLiteral("2024-05-09"));
     }
@@ -228,7 +234,7 @@ private slots:
     // A month's statement over records dated at the last second, with "T" and with a zone: each
     // lies on the day written, sales and incomes alike (¥300 sold, ¥300 received, balance 0).
     void monthKeepsEveryFormOfItsLastDay() {
-        CustomerStatement::Records records;
+        PartyStatement::Records records;
         const QStringList lastDay{"2024-03-31 23:59:59", "2024-03-31T23:59:59", "2024-03-31T16:00:00Z"};
         for (int i = 0; i < lastDay.size(); ++i) {
             records.sales.append(sale(1 + i, lastDay[i], 100));
@@ -241,11 +247,11 @@ private slots:
         records.incomes.append(other);
         const auto march = DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31));
         const StatementRows::Summary s =
-            calculateSummary(CustomerStatement::buildRows(records, 7, march, true, at(kNow)));
+            calculateSummary(customerRows(records, march, true));
         QCOMPARE(cents(s.totalSales), 30000);
         QCOMPARE(cents(s.totalIncome), 30000);
         QCOMPARE(cents(s.receivableBalance), 0);
-        QCOMPARE(CustomerStatement::incomeFilter(7).customerId, std::optional<qint64>(7));
+        QCOMPARE(PartyStatement::incomeFilter(7).customerId, std::optional<qint64>(7));
     }
 
     void texts() {
@@ -289,11 +295,11 @@ private slots:
         s.quantity = 1.5;
         Income receipt = income(2, QStringLiteral("2024-05-01"), 50, 5);
         receipt.note = QStringLiteral("说\"谢谢\"");
-        CustomerStatementCsv::Input input;
-        input.rows = {CustomerStatement::saleRow(s, {}), CustomerStatement::incomeRow(receipt, {})};
+        StatementCsv::Input input;
+        input.rows = {PartyStatement::saleRow(s, {}), PartyStatement::incomeRow(receipt, {})};
         input.summary = calculateSummary(input.rows);
         input.range = DayRange::custom(QDate(2024, 5, 1), QDate(2024, 5, 31));
-        input.customerName = QStringLiteral("王五");
+        input.partyName = QStringLiteral("王五");
         input.username = QStringLiteral("李四");
         const QString expected = QStringLiteral(
             "客户对账单 - 用户: 李四\r\n"
@@ -314,14 +320,14 @@ private slots:
             "应收余额,+65.00\r\n"
             "\r\n"
             "计算公式: 应收余额 = 销售总额 - 退货总额 - 收款金额 + 退款金额 - 优惠金额");
-        QCOMPARE(CustomerStatementCsv::build(input, fixedClock()), expected);
+        QCOMPARE(StatementCsv::build(input, fixedClock()), expected);
     }
 
     void csvWithoutRowsOrUser() {
-        CustomerStatementCsv::Input input;
-        input.customerName = QStringLiteral("王五");
+        StatementCsv::Input input;
+        input.partyName = QStringLiteral("王五");
         input.summary.receivableBalance = -12.5;
-        const QStringList lines = CustomerStatementCsv::build(input, fixedClock()).split(QStringLiteral("\r\n"));
+        const QStringList lines = StatementCsv::build(input, fixedClock()).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.mid(0, 7), (QStringList{"客户对账单 - 用户: 未知用户", "导出时间: 2024-06-01 10:00:00",
                                                "客户: 王五", "日期筛选: 所有日期", "",
                                                "日期,类型,产品,数量,单位,金额,优惠,付款方式,经手人,备注", ""}));

@@ -2,9 +2,9 @@
 // calendar-day window, the order, the figures with the payable balance, the day sums and the
 // CSV text.
 
+#include "books/statements/party_statement.h"
 #include "books/statements/statement_rows.h"
-#include "books/statements/supplier_statement.h"
-#include "export/supplier_statement_csv.h"
+#include "export/statement_csv.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -48,6 +48,12 @@ Remittance remittance(qint64 id, const QString &date, double amount, std::option
     return r;
 }
 
+// The supplier's statement of the test's supplier, as its screen builds it.
+QList<Json> supplierRows(const PartyStatement::Records &records, const std::optional<DayRange> &range, bool descending) {
+    return PartyStatement::buildRows(Counterparty::supplier, records, kSupplier, range, descending, at(kNow));
+}
+Summary supplierSummary(const QList<Json> &rows) { return calculateSummary(rows, Counterparty::supplier); }
+
 QStringList amounts(const QList<Json> &rows) {
     QStringList out;
     for (const Json &row : rows)
@@ -86,8 +92,8 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, color);
         const Json row = record == QLatin1String("p")
-                             ? SupplierStatement::purchaseRow(purchase(1, QStringLiteral("2024-05-01"), quantity, value), {})
-                             : SupplierStatement::remittanceRow(remittance(1, QStringLiteral("2024-05-01"), value), {});
+                             ? PartyStatement::purchaseRow(purchase(1, QStringLiteral("2024-05-01"), quantity, value), {})
+                             : PartyStatement::remittanceRow(remittance(1, QStringLiteral("2024-05-01"), value), {});
         QCOMPARE(StatementRows::type(row), type);
         QCOMPARE(text(row, "typeName"), typeName);
         QCOMPARE(StatementRows::amount(row), amount);
@@ -101,34 +107,36 @@ private slots:
     // The main fixture, the sums of each kind and the balance; a remittance of -0.004 adds
     // nothing once rounded; a purchase without a price counts 0.
     void figures() {
-        SupplierStatement::Records records;
+        PartyStatement::Records records;
         records.purchases = {purchase(1, QStringLiteral("2024-05-01"), 10, 1000),
                              purchase(2, QStringLiteral("2024-05-02"), -2, -200),
                              purchase(3, QStringLiteral("2024-05-02"), 1, std::nullopt)};
         records.remittances = {remittance(4, QStringLiteral("2024-05-03"), 500),
                                remittance(5, QStringLiteral("2024-05-04"), -50),
                                remittance(6, QStringLiteral("2024-05-04"), -0.004)};
-        const QList<Json> rows = SupplierStatement::buildRows(records, kSupplier, std::nullopt, true, at(kNow));
-        const SupplierStatement::Summary s = SupplierStatement::calculateSummary(rows);
-        QCOMPARE(s.totalPurchases, 1000.0);
+        const QList<Json> rows = supplierRows(records, std::nullopt, true);
+        // The supplier's figures under the customer's names: purchases in totalSales,
+        // remittances in totalIncome, the payable balance in receivableBalance.
+        const Summary s = supplierSummary(rows);
+        QCOMPARE(s.totalSales, 1000.0);
         QCOMPARE(s.totalReturns, 200.0);
-        QCOMPARE(s.totalRemittances, 0.0 + 500.0);
-        QCOMPARE(s.totalRefunds, 50.0);
-        QCOMPARE(s.balance, 350.0);
+        QCOMPARE(s.totalIncome, 0.0 + 500.0);
+        QCOMPARE(s.totalRefund, 50.0);
+        QCOMPARE(s.totalDiscount, 0.0);
+        QCOMPARE(s.receivableBalance, 350.0);
         QCOMPARE(amounts(rows), (QStringList{"退款 +¥50.00", "汇款 ¥0.00", "汇款 -¥500.00", "退货 -¥200.00",
                                              "采购 +¥0.00", "采购 +¥1000.00"}));
         // A negative balance, and a statement without rows.
-        QCOMPARE(SupplierStatement::calculateSummary({SupplierStatement::remittanceRow(
-                                                         remittance(1, QStringLiteral("2024-05-01"), 12.5), {})})
-                     .balance,
+        QCOMPARE(supplierSummary({PartyStatement::remittanceRow(remittance(1, QStringLiteral("2024-05-01"), 12.5), {})})
+                     .receivableBalance,
                  -12.5);
-        QCOMPARE(SupplierStatement::calculateSummary({}).balance, 0.0);
+        QCOMPARE(supplierSummary({}).receivableBalance, 0.0);
     }
 
     // The supplier's records only; the unit of a product no loaded product is named after is
     // "斤"; the handler of an id 0, a deleted one or none is "", the first of two alike kept.
     void supplierUnitsAndHandlers() {
-        SupplierStatement::Records records;
+        PartyStatement::Records records;
         Product urea;
         urea.name = QStringLiteral("尿素");
         urea.unit = ProductUnit::bag;
@@ -151,7 +159,7 @@ private slots:
                                remittance(8, QStringLiteral("2024-05-01"), 4),
                                remittance(9, QStringLiteral("2024-05-01"), 5, 9, 4),
                                remittance(10, QStringLiteral("2024-05-01"), 6, 9, std::nullopt)};
-        const QList<Json> rows = SupplierStatement::buildRows(records, kSupplier, std::nullopt, false, at(kNow));
+        const QList<Json> rows = supplierRows(records, std::nullopt, false);
         QCOMPARE(rows.size(), 6);
         QStringList seen;
         for (const Json &row : rows)
@@ -175,7 +183,7 @@ private slots:
         QFETCH(QDate, first);
         QFETCH(QDate, last);
         QFETCH(QStringList, kept);
-        SupplierStatement::Records records;
+        PartyStatement::Records records;
         qint64 id = 0;
         for (const char *date : {"2024-05-09", "2024-05-09T12:00:00", "2024-05-10", "2024-05-10T23:00:00", "2024-05-11",
                                  "2024-02-29", "2024-02-29T12:00:00", "2024-03-01", "2024-03-31", "2024-03-31T18:00:00",
@@ -184,14 +192,14 @@ private slots:
         records.purchases.append(purchase(++id, std::nullopt, 1, 1));
         records.remittances = {remittance(++id, QStringLiteral("2024-05-10"), 1), remittance(++id, QStringLiteral("abc"), 1)};
         const auto range = DayRange::custom(first, last);
-        const QList<Json> rows = SupplierStatement::buildRows(records, kSupplier, range, false, at(kNow));
+        const QList<Json> rows = supplierRows(records, range, false);
         QStringList dates;
         for (const Json &row : rows)
             dates << text(row, "date");
         QCOMPARE(dates, kept);
 
         // No range: all of them, the undated and the unreadable ones as now (after the dated ones).
-        const QList<Json> all = SupplierStatement::buildRows(records, kSupplier, std::nullopt, false, at(kNow));
+        const QList<Json> all = supplierRows(records, std::nullopt, false);
         QCOMPARE(all.size(), 15);
         QCOMPARE(text(all.at(11), "date"), QStringLiteral("2024-05-11"));
         QCOMPARE(formatDate(all.last().value("date", Json())).isEmpty() || text(all.last(), "date") == u"abc", true);
@@ -199,9 +207,9 @@ private slots:
 
     // The per-day sums have no discount term; the balance formula is the statement's.
     void dailySums() {
-        const QList<Json> day{SupplierStatement::purchaseRow(purchase(1, QStringLiteral("2024-05-01"), 1, 100), {}),
-                              SupplierStatement::remittanceRow(remittance(2, QStringLiteral("2024-05-01"), 30), {}),
-                              SupplierStatement::remittanceRow(remittance(3, QStringLiteral("2024-05-01"), -20), {})};
+        const QList<Json> day{PartyStatement::purchaseRow(purchase(1, QStringLiteral("2024-05-01"), 1, 100), {}),
+                              PartyStatement::remittanceRow(remittance(2, QStringLiteral("2024-05-01"), 30), {}),
+                              PartyStatement::remittanceRow(remittance(3, QStringLiteral("2024-05-01"), -20), {})};
         const DailySummary d = calculateDailySummary(day, Counterparty::supplier);
         QCOMPARE((QList<double>{d.salesAmount, d.returnsAmount, d.incomeAmount, d.refundAmount, d.discountAmount, d.dailyNet}),
                  (QList<double>{100, 0, 30, 20, 0, 90}));
@@ -218,12 +226,13 @@ private slots:
         zhang.id = 9;
         zhang.name = QStringLiteral("张三");
         const QHash<qint64, QString> employees = partyNamesById({zhang});
-        SupplierStatementCsv::Input input;
-        input.rows = {SupplierStatement::purchaseRow(p, {}), SupplierStatement::purchaseRow(back, {}),
-                      SupplierStatement::remittanceRow(paid, employees), SupplierStatement::remittanceRow(refund, employees)};
-        input.summary = SupplierStatement::calculateSummary(input.rows);
+        StatementCsv::Input input;
+        input.party = StatementRows::Counterparty::supplier;
+        input.rows = {PartyStatement::purchaseRow(p, {}), PartyStatement::purchaseRow(back, {}),
+                      PartyStatement::remittanceRow(paid, employees), PartyStatement::remittanceRow(refund, employees)};
+        input.summary = supplierSummary(input.rows);
         input.range = DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31));
-        input.supplierName = QStringLiteral("甲,乙");
+        input.partyName = QStringLiteral("甲,乙");
         input.username = QStringLiteral("李四");
         const QString expected = QStringLiteral(
             "供应商对账单 - 用户: 李四\r\n"
@@ -245,13 +254,14 @@ private slots:
             "应付余额,+350.00\r\n"
             "\r\n"
             "计算公式: 应付余额 = 采购总额 - 退货总额 - 汇款金额 + 退款金额");
-        QCOMPARE(SupplierStatementCsv::build(input, fixedClock()), expected);
+        QCOMPARE(StatementCsv::build(input, fixedClock()), expected);
     }
 
     void csvWithoutRowsOrUser() {
-        SupplierStatementCsv::Input input;
-        input.supplierName = QStringLiteral("丰收农资");
-        const QStringList lines = SupplierStatementCsv::build(input, fixedClock()).split(QStringLiteral("\r\n"));
+        StatementCsv::Input input;
+        input.party = StatementRows::Counterparty::supplier;
+        input.partyName = QStringLiteral("丰收农资");
+        const QStringList lines = StatementCsv::build(input, fixedClock()).split(QStringLiteral("\r\n"));
         QCOMPARE(lines, (QStringList{"供应商对账单 - 用户: 未知用户", "导出时间: 2024-06-01 10:00:00", "供应商: 丰收农资",
                                      "日期筛选: 所有日期", "", "日期,类型,产品,数量,单位,金额,付款方式,经手人,备注", "",
                                      "汇总信息", "采购总额,+0.00", "退货总额,0.00", "汇款金额,0.00", "退款金额,+0.00",

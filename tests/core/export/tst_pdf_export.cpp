@@ -1,10 +1,8 @@
-#include "books/statements/customer_statement.h"
-#include "books/statements/supplier_statement.h"
-#include "export/chinese_font_loader.h"
-#include "export/customer_statement_csv.h"
-#include "export/supplier_statement_csv.h"
+#include "books/statements/party_statement.h"
 #include "database_test_support.h"
+#include "export/chinese_font_loader.h"
 #include "export/csv_pdf_builder.h"
+#include "export/statement_csv.h"
 #include "fake_business_server.h"
 #include "test_support.h"
 
@@ -90,7 +88,7 @@ QString customerStatementCsv() {
         sale.saleDate = statementDates.at(i);
         sale.totalSalePrice = 12345678.9 + double(i);
         sale.note = QStringLiteral("送货上门，月底结清");
-        rows.append(CustomerStatement::saleRow(sale, units));
+        rows.append(PartyStatement::saleRow(sale, units));
         Income income;
         income.id = i + 10;
         income.customerId = 7;
@@ -99,14 +97,14 @@ QString customerStatementCsv() {
         income.discount = 12345.67;
         income.employeeId = 3;
         income.paymentMethod = PaymentMethod::wechat;
-        rows.append(CustomerStatement::incomeRow(income, {{3, QStringLiteral("王经理")}}));
+        rows.append(PartyStatement::incomeRow(income, {{3, QStringLiteral("王经理")}}));
     }
-    CustomerStatementCsv::Input input;
+    StatementCsv::Input input;
     input.rows = rows;
     input.summary = StatementRows::calculateSummary(rows);
-    input.customerName = QStringLiteral("王大明");
+    input.partyName = QStringLiteral("王大明");
     input.username = QStringLiteral("李四");
-    return CustomerStatementCsv::build(input, systemClock());
+    return StatementCsv::build(input, systemClock());
 }
 
 QString supplierStatementCsv() {
@@ -120,7 +118,7 @@ QString supplierStatementCsv() {
         purchase.purchaseDate = statementDates.at(i);
         purchase.totalPurchasePrice = 12345678.9 + double(i);
         purchase.note = QStringLiteral("按合同价结算");
-        rows.append(SupplierStatement::purchaseRow(purchase, {}));
+        rows.append(PartyStatement::purchaseRow(purchase, {}));
         Remittance remittance;
         remittance.id = i + 10;
         remittance.supplierId = 3;
@@ -128,14 +126,15 @@ QString supplierStatementCsv() {
         remittance.amount = 1234567.8;
         remittance.employeeId = 3;
         remittance.paymentMethod = PaymentMethod::bankCard;
-        rows.append(SupplierStatement::remittanceRow(remittance, {{3, QStringLiteral("王经理")}}));
+        rows.append(PartyStatement::remittanceRow(remittance, {{3, QStringLiteral("王经理")}}));
     }
-    SupplierStatementCsv::Input input;
+    StatementCsv::Input input;
+    input.party = StatementRows::Counterparty::supplier;
     input.rows = rows;
-    input.summary = SupplierStatement::calculateSummary(rows);
-    input.supplierName = QStringLiteral("丰收农资");
+    input.summary = StatementRows::calculateSummary(rows, StatementRows::Counterparty::supplier);
+    input.partyName = QStringLiteral("丰收农资");
     input.username = QStringLiteral("李四");
-    return SupplierStatementCsv::build(input, systemClock());
+    return StatementCsv::build(input, systemClock());
 }
 
 // The font folder of the built application, where the build put the shipped Noto Sans SC files

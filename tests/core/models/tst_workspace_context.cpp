@@ -1,10 +1,10 @@
 // The current workspace of the server client: its kind, where it is looked up, and the local
 // row of a local workspace fetched from the server.
 #include "database_test_support.h"
+#include "servers/signed_in_server.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
-#include "servers/signed_in_server.h"
 
 #include <QtTest>
 
@@ -146,7 +146,7 @@ private slots:
         const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
         const qint64 me = _env->userId();
         LogCapture log;
-        const std::optional<Json> first = await(api()._getWorkspaceFromServer(id));
+        const std::optional<Json> first = await(api().getWorkspaceFromServer(id));
         QVERIFY(first);
         QCOMPARE((*first)["owner_id"].get<qint64>(), me); // the server's object as received
         QVERIFY(log.contains(QStringLiteral("✓ 本地 Workspace 信息已同步到本地数据库")));
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(rows[0].values(), (QVariantList{id, QStringLiteral("门店账本"), me, QStringLiteral("local"),
                                                  JsonUtils::toQString((*first)["created_at"].get<std::string>())}));
 
-        await(api()._getWorkspaceFromServer(id));
+        await(api().getWorkspaceFromServer(id));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 1);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
     }
@@ -168,7 +168,7 @@ private slots:
         FAKE_SERVER_ONLY(*_env, "scripts its answers");
         signInAs(43, QStringLiteral("li"));
         server().script("GET", "/api/workspaces/9", FakeReply::ok(localWorkspace(9, 42)));
-        QVERIFY(await(api()._getWorkspaceFromServer(9)));
+        QVERIFY(await(api().getWorkspaceFromServer(9)));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 0);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 0);
         QCOMPARE(prefs().getString(kTypeKey), QStringLiteral("local"));
@@ -178,7 +178,7 @@ private slots:
         const qint64 localId = _env->userId() + 1000; // any id but the server's
         execNow(QStringLiteral("INSERT INTO users (id, username, password) VALUES (?, ?, '')"), {localId, _env->username()});
         const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
-        await(api()._getWorkspaceFromServer(id));
+        await(api().getWorkspaceFromServer(id));
         QCOMPARE(queryNow(QStringLiteral("SELECT ownerId FROM workspaces WHERE id = ?"), {id}).first().values(),
                  QVariantList{localId});
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM users")), 1);
@@ -188,7 +188,7 @@ private slots:
     void signedInIdComesFromTheServerWhenNotCached() {
         prefs().remove(QStringLiteral("cached_user_id"));
         const qint64 id = addWorkspaceOnServer(QStringLiteral("local"));
-        await(api()._getWorkspaceFromServer(id));
+        await(api().getWorkspaceFromServer(id));
         if (onFakeServer(*_env, "one user fetch, from the fake's request log"))
             QCOMPARE(server().requestsTo("GET", "/api/auth/me").size(), 1);
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces WHERE ownerId = ?"), {_env->userId()}), 1);
@@ -201,7 +201,7 @@ private slots:
         w.erase("name");
         server().script("GET", "/api/workspaces/9", FakeReply::ok(w));
         LogCapture log;
-        QVERIFY(await(api()._getWorkspaceFromServer(9)));
+        QVERIFY(await(api().getWorkspaceFromServer(9)));
         QVERIFY(log.contains(QStringLiteral("同步本地 Workspace 到数据库失败: ")));
         QCOMPARE(countOf(QStringLiteral("SELECT COUNT(*) AS n FROM workspaces")), 0);
     }

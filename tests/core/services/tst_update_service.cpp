@@ -97,7 +97,7 @@ private slots:
     void compareVersions() {
         QFETCH(QString, a);
         QFETCH(QString, b);
-        QTEST(UpdateService::_compareVersions(a, b), "result");
+        QTEST(UpdateService::compareVersions(a, b), "result");
     }
 
     // Which record the check returns, by what each source answers ("v2.5.0" against "2.5.0":
@@ -253,7 +253,7 @@ private slots:
     void assets() {
         QFETCH(QByteArray, assets);
         QFETCH(QString, url);
-        const std::optional<QString> found = UpdateService::_getDownloadUrl(FakeJson::parse(assets.toStdString()));
+        const std::optional<QString> found = UpdateService::getDownloadUrl(FakeJson::parse(assets.toStdString()));
         QCOMPARE(found.value_or(QString()), url);
     }
 

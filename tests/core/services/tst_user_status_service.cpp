@@ -42,7 +42,7 @@ private slots:
         _account = std::make_unique<SignedInServer>(QStringLiteral("alice"), QStringLiteral("secret"), TestServer::FromEnvironment);
         await(status().startHeartbeat());
         QVERIFY(status().isHeartbeatActive());
-        const QString device = status()._getDeviceId();
+        const QString device = status().getDeviceId();
         QList<OnlineUser> listed;
         status().startOnlineUsersUpdate([&listed](const QList<OnlineUser> &users, int) { listed = users; });
         QTRY_VERIFY(!listed.isEmpty());
@@ -120,11 +120,11 @@ private slots:
     }
 
     void deviceIdIsMadeOnceAndKept() {
-        const QString id = status()._getDeviceId();
+        const QString id = status().getDeviceId();
         QVERIFY(QRegularExpression(QStringLiteral(R"(^device_\d+_\d{4}$)")).match(id).hasMatch());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("device_id")), id);
         UserStatusService::resetForTests({});
-        QCOMPARE(status()._getDeviceId(), id);
+        QCOMPARE(status().getDeviceId(), id);
     }
 
     void pollingAndStopOnRefusedToken() {

@@ -1,30 +1,28 @@
 #include "book_reads.h"
 
-#include "books/statements/customer_statement.h"
-#include "books/statements/dealings.h"
 #include "books/employee_records.h"
 #include "books/party_records.h"
 #include "books/product_records.h"
+#include "books/statements/dealings.h"
+#include "books/statements/party_statement.h"
 #include "books/statements/statement_rows.h"
 #include "books/statements/supplier_dealings.h"
-#include "books/statements/supplier_statement.h"
-#include "export/customer_statement_csv.h"
-#include "export/supplier_statement_csv.h"
+#include "export/statement_csv.h"
 #include "models/api_error.h"
 #include "reports/financial_statistics.h"
 #include "reports/party_day_analysis.h"
 #include "reports/record_report.h"
 #include "reports/stock_report.h"
 #include "reports/total_sales_report.h"
-#include "repositories/parties/customer_repository.h"
-#include "repositories/parties/employee_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
-#include "repositories/money_records/remittance_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/money_records/remittance_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/parties/employee_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
 #include "stock_record_ops.h"
 #include "test_support.h"
 #include "utils/failure.h"
@@ -109,6 +107,8 @@ QList<Shown> statementsAndReports(const Loaded &l, const Clock &clock, QStringLi
     const auto add = [&shown](const QString &where, const QString &text) { shown.append({where, text}); };
     const auto now = clock();
     const QString user = QStringLiteral("alice");
+    constexpr auto customerParty = StatementRows::Counterparty::customer;
+    constexpr auto supplierParty = StatementRows::Counterparty::supplier;
 
     for (const Product &p : l.products)
         add(QStringLiteral("product list stock of ") + p.name, formatQuantity(p.stock));
@@ -118,19 +118,21 @@ QList<Shown> statementsAndReports(const Loaded &l, const Clock &clock, QStringLi
         QList<Income> incomes;
         try {
             IncomeRepository repo;
-            const IncomeFilter filter = CustomerStatement::incomeFilter(c.id);
+            const IncomeFilter filter = PartyStatement::incomeFilter(c.id);
             incomes = wholeList([&](int p) { return repo.getIncomes(p, fullReadPageSize(), filter); });
         } catch (const ApiError &e) {
             failures << QStringLiteral("the income list of %1 fails: %2").arg(who, e.message);
         }
-        const CustomerStatement::Records records{l.products, l.employees, l.sales, l.returns, incomes};
-        const QList<Json> rows = CustomerStatement::buildRows(records, c.id, std::nullopt, true, now);
+        const PartyStatement::Records records{l.products, l.employees, l.sales, l.returns, incomes};
+        const QList<Json> rows = PartyStatement::buildRows(customerParty, records, c.id, std::nullopt, true, now);
         add(who + QStringLiteral(" statement CSV"),
-            CustomerStatementCsv::build({rows, StatementRows::calculateSummary(rows), std::nullopt, c.name, user}, clock));
+            StatementCsv::build(
+                {customerParty, rows, StatementRows::calculateSummary(rows), std::nullopt, c.name, user}, clock));
         const auto ranged = DayRange::custom(QDate(2024, 3, 1), QDate(2024, 3, 31));
-        const QList<Json> inMarch = CustomerStatement::buildRows(records, c.id, ranged, false, now);
+        const QList<Json> inMarch = PartyStatement::buildRows(customerParty, records, c.id, ranged, false, now);
         add(who + QStringLiteral(" March statement CSV"),
-            CustomerStatementCsv::build({inMarch, StatementRows::calculateSummary(inMarch), ranged, c.name, user}, clock));
+            StatementCsv::build(
+                {customerParty, inMarch, StatementRows::calculateSummary(inMarch), ranged, c.name, user}, clock));
 
         const Dealings::EntryList entries =
             CustomerDealings::buildEntries(c.id, {l.sales, l.returns, l.incomes, l.products, l.employees}, clock);
@@ -155,10 +157,14 @@ QList<Shown> statementsAndReports(const Loaded &l, const Clock &clock, QStringLi
 
     for (const Supplier &s : l.suppliers) {
         const QString who = QStringLiteral("supplier ") + s.name;
-        const SupplierStatement::Records records{l.products, l.employees, l.purchases, l.remittances};
-        const QList<Json> rows = SupplierStatement::buildRows(records, s.id, std::nullopt, true, now);
+        const PartyStatement::Records records{.products = l.products,
+                                              .employees = l.employees,
+                                              .purchases = l.purchases,
+                                              .remittances = l.remittances};
+        const QList<Json> rows = PartyStatement::buildRows(supplierParty, records, s.id, std::nullopt, true, now);
         add(who + QStringLiteral(" statement CSV"),
-            SupplierStatementCsv::build({rows, SupplierStatement::calculateSummary(rows), std::nullopt, s.name, user}, clock));
+            StatementCsv::build(
+                {supplierParty, rows, StatementRows::calculateSummary(rows, supplierParty), std::nullopt, s.name, user}, clock));
 
         const Dealings::EntryList entries = SupplierDealings::buildEntries(s.id, {l.purchases, l.remittances, l.products, l.employees});
         add(who + QStringLiteral(" dealings summary"), SupplierDealings::summaryText(entries));

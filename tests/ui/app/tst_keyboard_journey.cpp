@@ -3,18 +3,18 @@
 // Enter, Space and Escape only. Every key goes to the focused control, as the keyboard sends it.
 #include "shop_seed.h"
 
+#include "api_seeder.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
-#include "feedback/snack_bar.h"
 #include "app/startup.h"
-#include "api_seeder.h"
 #include "dual_mode_workspace.h"
+#include "feedback/snack_bar.h"
+#include "notifications/notification_settings_service.h"
+#include "notifications/system_notification_service.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
-#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/server_addresses.h"
-#include "notifications/system_notification_service.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
 #include "views/notifications/system_notification_popup.h"
@@ -179,7 +179,8 @@ void TstKeyboardJourney::signInToASavedSaleAndThroughTheComparison() {
     // The workspace screen: the "销售" tile, the sales list, its "+".
     QVERIFY(tabTo(QStringLiteral("tile:/sales")));
     press(Qt::Key_Return);
-    QTRY_COMPARE(topScreen(), QStringLiteral("SalesScreen"));
+    QTRY_COMPARE(topScreen(), QStringLiteral("GoodsListScreen"));
+    QCOMPARE(_window->pages()->currentWidget()->objectName(), QStringLiteral("salesScreen"));
     QVERIFY(waitForNoWorkInFlight());
     const qsizetype salesBefore = _ws->server().requestsTo("POST", QStringLiteral("/api/sales")).size();
     QVERIFY(tabTo(QStringLiteral("addButton")));

@@ -1,16 +1,16 @@
 // Start-up: base address, automatic sign-in with a stored token (accepted and refused by the
 // suite's server), the application window, a style change at run time, and the built
 // application starting and quitting.
+#include "api_seeder.h"
 #include "app/main_window.h"
 #include "app/navigator.h"
 #include "app/startup.h"
-#include "api_seeder.h"
 #include "dual_mode_workspace.h"
 #include "fake_business_server.h"
+#include "notifications/notification_settings_service.h"
 #include "screens/auth/login_screen.h"
 #include "services/api_service.h"
 #include "services/app_style_service.h"
-#include "notifications/notification_settings_service.h"
 #include "services/preferences.h"
 #include "services/user_status_service.h"
 #include "test_support.h"
@@ -106,7 +106,7 @@ private slots:
         if (!httpsUrl.isNull())
             prefs().setString(QStringLiteral("https_url"), httpsUrl.toString());
         LogCapture log;
-        await(Startup::_initializeApiService());
+        await(Startup::initializeApiService());
         QCOMPARE(api().baseUrl(), expectedBase);
         QVERIFY(log.lines().contains(line));
     }
@@ -130,7 +130,7 @@ private slots:
         prefs().setString(QStringLiteral("current_username"), name);
         api().setToken(ApiSeeder::registerUser(url, name, QStringLiteral("pw1")).token);
         LogCapture log;
-        await(Startup::_initializeApiService());
+        await(Startup::initializeApiService());
         QVERIFY(log.lines().contains(QStringLiteral("检测到已保存的 Token，尝试自动登录（将尝试多个服务器地址）...")));
         QVERIFY(log.lines().contains(QStringLiteral("自动登录成功，用户: ") + name));
         QCOMPARE(Startup::autoLoginUser()->username, name);
@@ -146,7 +146,7 @@ private slots:
         api().setToken(QStringLiteral("not-a-token"));
         prefs().setString(QStringLiteral("current_username"), QStringLiteral("alice"));
         LogCapture log;
-        await(Startup::_initializeApiService());
+        await(Startup::initializeApiService());
         QVERIFY(log.lines().contains(QStringLiteral("自动登录失败：Token 无效或所有服务器地址都不可用")));
         QVERIFY(!api().getToken());
         QVERIFY(!prefs().contains(QStringLiteral("current_username")));
@@ -164,14 +164,14 @@ private slots:
         prefs().setString(QStringLiteral("lan_url"), closedPortUrl());
         storeToken(1);
         const std::optional<QString> token = api().getToken();
-        await(Startup::_initializeApiService());
+        await(Startup::initializeApiService());
         QCOMPARE(api().getToken(), token);
         QCOMPARE(prefs().getString(QStringLiteral("current_username")), QStringLiteral("alice"));
         QVERIFY(!Startup::autoLoginUser());
 
         ApiService::resetForTests(fastTimeouts());
         prefs().setString(QStringLiteral("server_url"), _server->baseUrl());
-        await(Startup::_initializeApiService());
+        await(Startup::initializeApiService());
         QCOMPARE(Startup::autoLoginUser()->username, QStringLiteral("alice"));
     }
 

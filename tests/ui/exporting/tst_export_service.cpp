@@ -1,11 +1,11 @@
-#include "feedback/snack_bar.h"
 #include "export/csv_reader.h"
 #include "export/csv_writer.h"
+#include "export_fakes.h"
 #include "exporting/desktop_save_file_dialog.h"
 #include "exporting/export_service.h"
 #include "exporting/export_sheet.h"
-#include "export_fakes.h"
 #include "fake_business_server.h"
+#include "feedback/snack_bar.h"
 #include "source_files.h"
 #include "test_support.h"
 
@@ -392,7 +392,7 @@ private slots:
                 writers << m.next().captured(1) + QStringLiteral("::build");
         }
         writers.removeDuplicates();
-        for (const char *known : {"exportText", "csvText", "exportCsv", "CustomerStatementCsv::build", "SupplierStatementCsv::build"})
+        for (const char *known : {"exportText", "csvText", "exportCsv", "StatementCsv::build"})
             QVERIFY2(writers.contains(QLatin1String(known)), known); // the writers were found
 
         // A screen that writes a PDF itself, one that calls a writer, and one that hands the

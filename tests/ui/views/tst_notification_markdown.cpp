@@ -1,14 +1,14 @@
 // The notification Markdown renderer: segments and chunks, gaps, aligned lines, images loaded
 // from the fake server (held back, missing, too large, refused addresses, a host that trickles)
 // and decoded off the window's thread, and links.
-#include "views/notifications/notification_links.h"
 #include "fake_business_server.h"
+#include "notifications/picture_decoding.h"
 #include "picture_bytes.h"
 #include "raw_http_server.h"
 #include "services/api_service.h"
 #include "test_support.h"
 #include "url_catcher.h"
-#include "notifications/picture_decoding.h"
+#include "views/notifications/notification_links.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/notification_markdown_image.h"
 #include "widgets/layout_turns.h"
@@ -106,7 +106,7 @@ private slots:
     void segments() {
         QFETCH(QString, content);
         QFETCH(QString, expected);
-        QCOMPARE(describe(Content::_splitSegments(content)), expected);
+        QCOMPARE(describe(Content::splitSegments(content)), expected);
     }
 
     void chunks_data() {
@@ -122,7 +122,7 @@ private slots:
     void chunks() {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(describe(Content::_splitMarkdownChunks(text)), expected);
+        QCOMPARE(describe(Content::splitMarkdownChunks(text)), expected);
     }
 
     void rendering_data() {
@@ -200,7 +200,7 @@ private slots:
     void imageAddresses() {
         QFETCH(QString, uri);
         QFETCH(QString, url);
-        QCOMPARE(Image::_resolveImageUrl(uri, QStringLiteral("http://h:1/")), url);
+        QCOMPARE(Image::resolveImageUrl(uri, QStringLiteral("http://h:1/")), url);
     }
 
     void refusedImageAddresses() {

@@ -4,11 +4,11 @@
 // groups by day, the daily sums, the order by date and the texts of amounts, dates and
 // quantities. A row is an ordered JSON object of thirteen keys ("type", "typeName", "date",
 // "productName", "quantity", "unit", "amount", "discount", "paymentMethod", "employeeName",
-// "note", "icon", "color"); every row has every key, null where it holds no value. The
-// customer statement builds its rows in customer_statement.h, the supplier statement in
-// supplier_statement.h; the sums and texts here read only the keys. The two statements differ
-// in their four row types, which this file knows both sets of, and in the balance: the
-// customer's takes off the receipts' discounts, the supplier's has no discount term.
+// "note", "icon", "color"); every row has every key, null where it holds no value. Both
+// statements build their rows in party_statement.h; the sums and texts here read only the
+// keys. The two statements differ in their four row types, which this file knows both sets of,
+// and in the balance: the customer's takes off the receipts' discounts, the supplier's has no
+// discount term.
 
 #include "models/records/party.h"
 #include "models/records/product.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// A supplier's dealings on the shared dealings machinery (books/dealings.h): purchases and
+// A supplier's dealings on the shared dealings machinery (books/statements/dealings.h): purchases and
 // returns to the supplier (purchases with a negative quantity), remittances and refunds from
 // the supplier (remittances whose amount rounds below 0.00). Unlike a customer's entries, every
 // quantity and amount is kept as its magnitude and the kind alone carries the direction, so

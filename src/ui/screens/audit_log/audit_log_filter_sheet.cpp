@@ -2,12 +2,12 @@
 
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
-#include "views/records/record_filter_sheet.h"
-#include "utils/detached.h"
-#include "views/details/detail_parts.h"
-#include "widgets/dialogs/bottom_sheet_placement.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/detached.h"
+#include "views/details/detail_parts.h"
+#include "views/records/record_filter_sheet.h"
+#include "widgets/dialogs/bottom_sheet_placement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,17 +91,17 @@ AuditLogFilterSheet::AuditLogFilterSheet(QWidget *context, const AuditLogFilters
     _rangeButton = _addSection(QStringLiteral("时间范围"), "dateRangeButton");
     _rangeButton->setIcon(MaterialIcons::icon("date_range", primary(), 18));
     connect(_operationButton, &QPushButton::clicked, this,
-            [this] { detached(_showOperationTypePicker(), QStringLiteral("选择操作类型失败: ")); });
+            [this] { detached(showOperationTypePicker(), QStringLiteral("选择操作类型失败: ")); });
     connect(_entityButton, &QPushButton::clicked, this,
-            [this] { detached(_showEntityTypePicker(), QStringLiteral("选择实体类型失败: ")); });
+            [this] { detached(showEntityTypePicker(), QStringLiteral("选择实体类型失败: ")); });
     connect(_usernameButton, &QPushButton::clicked, this,
-            [this] { detached(_showUsernamePicker(), QStringLiteral("选择操作人失败: ")); });
+            [this] { detached(showUsernamePicker(), QStringLiteral("选择操作人失败: ")); });
     connect(_cascadeButton, &QPushButton::clicked, this, [this] {
         _filters.cascadeOnly = !_filters.cascadeOnly;
         _refresh();
     });
     connect(_rangeButton, &QPushButton::clicked, this,
-            [this] { detached(_selectDateRange(), QStringLiteral("选择时间范围失败: ")); });
+            [this] { detached(selectDateRange(), QStringLiteral("选择时间范围失败: ")); });
 
     layout->addSpacing(12);
     auto *actions = new QHBoxLayout();
@@ -156,7 +156,7 @@ QCoro::Task<> AuditLogFilterSheet::_pick(QString title, QStringList labels, int 
     _refresh();
 }
 
-QCoro::Task<> AuditLogFilterSheet::_showOperationTypePicker() {
+QCoro::Task<> AuditLogFilterSheet::showOperationTypePicker() {
     QStringList labels;
     for (OperationType type : operationTypes())
         labels << DetailParts::operationLook(type).word;
@@ -166,7 +166,7 @@ QCoro::Task<> AuditLogFilterSheet::_showOperationTypePicker() {
     });
 }
 
-QCoro::Task<> AuditLogFilterSheet::_showEntityTypePicker() {
+QCoro::Task<> AuditLogFilterSheet::showEntityTypePicker() {
     QStringList labels;
     for (EntityType type : entityTypes())
         labels << type.displayName();
@@ -176,7 +176,7 @@ QCoro::Task<> AuditLogFilterSheet::_showEntityTypePicker() {
     });
 }
 
-QCoro::Task<> AuditLogFilterSheet::_showUsernamePicker() {
+QCoro::Task<> AuditLogFilterSheet::showUsernamePicker() {
     if (_operators.isEmpty()) {
         showPlainSnackBar(_context, QStringLiteral("暂无操作人记录"));
         co_return;
@@ -192,7 +192,7 @@ QDate AuditLogFilterSheet::earliestDay() { return QDate(2020, 1, 1); }
 
 QDate AuditLogFilterSheet::latestDay(const Clock &clock) { return DayRange::today(clock).addDays(365); }
 
-QCoro::Task<> AuditLogFilterSheet::_selectDateRange() {
+QCoro::Task<> AuditLogFilterSheet::selectDateRange() {
     const PageGuard self(this);
     DateRangeRequest request{earliestDay(), latestDay(_clock), std::nullopt, primary(), _clock};
     if (_filters.startDate && _filters.endDate)

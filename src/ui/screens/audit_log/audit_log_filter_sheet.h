@@ -49,10 +49,10 @@ public:
     // The values as the sheet holds them now.
     const AuditLogFilters &filters() const { return _filters; }
 
-    QCoro::Task<> _showOperationTypePicker();
-    QCoro::Task<> _showEntityTypePicker();
-    QCoro::Task<> _showUsernamePicker();
-    QCoro::Task<> _selectDateRange();
+    QCoro::Task<> showOperationTypePicker();
+    QCoro::Task<> showEntityTypePicker();
+    QCoro::Task<> showUsernamePicker();
+    QCoro::Task<> selectDateRange();
 
     // The first and last day the range picker offers: 1 January 2020 and the clock's now plus
     // 365 days.

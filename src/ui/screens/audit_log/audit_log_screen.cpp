@@ -1,26 +1,26 @@
 #include "screens/audit_log/audit_log_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "books/field_translator.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/audit_log/audit_log_card_delegate.h"
 #include "screens/audit_log/audit_log_list_model.h"
 #include "screens/audit_log/audit_log_list_view.h"
 #include "screens/audit_log/log_detail_dialog.h"
-#include "views/records/record_filter_sheet.h"
-#include "utils/detached.h"
-#include "views/details/detail_parts.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "widgets/lists/load_state_view.h"
-#include "widgets/lists/filter_strip.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "widgets/lists/list_page_parts.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
+#include "utils/detached.h"
+#include "views/details/detail_parts.h"
+#include "views/records/record_filter_sheet.h"
+#include "widgets/lists/filter_strip.h"
+#include "widgets/lists/list_page_parts.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/lists/pull_to_refresh.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -113,7 +113,7 @@ AuditLogScreen::AuditLogScreen(ListScreenOpener opener, Clock clock, std::chrono
     _debounceTimer->setInterval(searchDelay);
     connect(_debounceTimer, &QTimer::timeout, this, &AuditLogScreen::_onSearchTimer);
     _build();
-    detached(_loadOperatorUsernames(), QStringLiteral("加载操作人失败: "));
+    detached(loadOperatorUsernames(), QStringLiteral("加载操作人失败: "));
     _startFetch();
 }
 
@@ -147,7 +147,7 @@ void AuditLogScreen::_build() {
     auto *filter = actionButton(appBarIcon("filter_list", 24), QStringLiteral("筛选"),
                                 "filterButton", bar);
     connect(filter, &QToolButton::clicked, this,
-            [this] { detached(_showFilterDialog(), QStringLiteral("打开筛选失败: ")); });
+            [this] { detached(showFilterDialog(), QStringLiteral("打开筛选失败: ")); });
     bar->addTrailingWidget(_displayModeButton);
     bar->addTrailingWidget(filter);
     layout->addWidget(bar);
@@ -222,7 +222,7 @@ void AuditLogScreen::_build() {
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         _dropSearchFocus();
         if (index.isValid() && index.row() < _model->logs().size())
-            _showLogDetail(_model->logs().at(index.row()));
+            showLogDetail(_model->logs().at(index.row()));
     });
     for (QObject *background : {static_cast<QObject *>(this), static_cast<QObject *>(_list->viewport()),
                                 static_cast<QObject *>(empty->viewport()), static_cast<QObject *>(header)})
@@ -258,9 +258,9 @@ QWidget *AuditLogScreen::_buildSearchField() {
     outer->addWidget(box);
 
     // Every change of the text, the cursor or the selection starts the wait again.
-    connect(_searchEdit, &QLineEdit::textChanged, this, &AuditLogScreen::_onSearchChanged);
-    connect(_searchEdit, &QLineEdit::cursorPositionChanged, this, &AuditLogScreen::_onSearchChanged);
-    connect(_searchEdit, &QLineEdit::selectionChanged, this, &AuditLogScreen::_onSearchChanged);
+    connect(_searchEdit, &QLineEdit::textChanged, this, &AuditLogScreen::onSearchChanged);
+    connect(_searchEdit, &QLineEdit::cursorPositionChanged, this, &AuditLogScreen::onSearchChanged);
+    connect(_searchEdit, &QLineEdit::selectionChanged, this, &AuditLogScreen::onSearchChanged);
     connect(_searchEdit, &QLineEdit::returnPressed, this, &AuditLogScreen::_dropSearchFocus);
     connect(_clearSearchButton, &QToolButton::clicked, this, &AuditLogScreen::_clearSearch);
     return holder;
@@ -296,7 +296,7 @@ QWidget *AuditLogScreen::_buildFilterBar() {
     clearAll->setCursor(Qt::PointingHandCursor);
     clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 8px; }")
                                 .arg(accent().name()));
-    connect(clearAll, &QPushButton::clicked, this, &AuditLogScreen::_resetFilters);
+    connect(clearAll, &QPushButton::clicked, this, &AuditLogScreen::resetFilters);
     row->addWidget(icon);
     row->addWidget(scroll, 1);
     row->addWidget(clearAll);
@@ -345,7 +345,7 @@ void AuditLogScreen::_updateFilterBar() {
                 });
         _chipLayout->insertWidget(i, chip);
     }
-    _filterBar->setVisible(_hasFilters());
+    _filterBar->setVisible(hasFilters());
     _clearSearchButton->setVisible(!_searchQuery.isEmpty());
 }
 
@@ -395,9 +395,9 @@ AuditLogFilter AuditLogScreen::_repositoryFilter() const {
     return filter;
 }
 
-void AuditLogScreen::_startFetch(bool isRefresh) { detached(_fetchLogs(isRefresh), QStringLiteral("加载日志失败: ")); }
+void AuditLogScreen::_startFetch(bool isRefresh) { detached(fetchLogs(isRefresh), QStringLiteral("加载日志失败: ")); }
 
-QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
+QCoro::Task<> AuditLogScreen::fetchLogs(bool isRefresh) {
     const PageGuard self(this);
     const int page = _currentPage;
     // A first page starts a new list; a further page extends the list shown and carries its
@@ -465,14 +465,14 @@ QCoro::Task<> AuditLogScreen::_fetchLogs(bool isRefresh) {
     emit loadEnded();
 }
 
-QCoro::Task<> AuditLogScreen::_loadMore() {
+QCoro::Task<> AuditLogScreen::loadMore() {
     if (_isLoadingMore || _state.loading() || !_hasMore)
         co_return;
     const PageGuard self(this);
     _isLoadingMore = true;
     ++_currentPage;
     const quint64 request = _moreLoads.start();
-    co_await _fetchLogs();
+    co_await fetchLogs();
     // A newer page may be on its way by now; that one ends the flag.
     if (self && _moreLoads.isCurrent(request))
         _isLoadingMore = false;
@@ -493,11 +493,11 @@ void AuditLogScreen::_checkTrailingRow() {
     _loadMoreScheduled = true;
     QTimer::singleShot(0, this, [this] {
         _loadMoreScheduled = false;
-        detached(_loadMore(), QStringLiteral("加载更多日志失败: "));
+        detached(loadMore(), QStringLiteral("加载更多日志失败: "));
     });
 }
 
-QCoro::Task<> AuditLogScreen::_loadOperatorUsernames() {
+QCoro::Task<> AuditLogScreen::loadOperatorUsernames() {
     const PageGuard self(this);
     const std::shared_ptr<AuditLogRepository> repository = _repository;
     const QStringList names = co_await repository->getOperatorUsernames();
@@ -507,7 +507,7 @@ QCoro::Task<> AuditLogScreen::_loadOperatorUsernames() {
 
 // --- search -----------------------------------------------------------------------------------
 
-void AuditLogScreen::_onSearchChanged() { _debounceTimer->start(); }
+void AuditLogScreen::onSearchChanged() { _debounceTimer->start(); }
 
 void AuditLogScreen::_onSearchTimer() {
     const QString text = _searchEdit->text();
@@ -530,12 +530,12 @@ void AuditLogScreen::_clearSearch() {
 
 // --- filters ----------------------------------------------------------------------------------
 
-bool AuditLogScreen::_hasFilters() const {
+bool AuditLogScreen::hasFilters() const {
     return _filters.operationType || _filters.entityType || _filters.startDate || _filters.endDate || _filters.username ||
            _filters.cascadeOnly || !_searchQuery.isEmpty();
 }
 
-void AuditLogScreen::_resetFilters() {
+void AuditLogScreen::resetFilters() {
     _filters = AuditLogFilters();
     _searchQuery.clear();
     _searchEdit->clear();
@@ -544,7 +544,7 @@ void AuditLogScreen::_resetFilters() {
     _startFetch();
 }
 
-QCoro::Task<> AuditLogScreen::_showFilterDialog() {
+QCoro::Task<> AuditLogScreen::showFilterDialog() {
     const PageGuard self(this);
     _dropSearchFocus();
     const Qt::FocusPolicy policy = _searchEdit->focusPolicy();
@@ -561,7 +561,7 @@ QCoro::Task<> AuditLogScreen::_showFilterDialog() {
     };
     sheet->onReset = [screen, sheet] {
         if (screen)
-            screen->_resetFilters();
+            screen->resetFilters();
         if (sheet)
             sheet->reject();
     };
@@ -573,7 +573,7 @@ QCoro::Task<> AuditLogScreen::_showFilterDialog() {
         _searchEdit->setFocusPolicy(policy);
 }
 
-void AuditLogScreen::_showLogDetail(const AuditLog &log) { LogDetailDialog::open(log, this); }
+void AuditLogScreen::showLogDetail(const AuditLog &log) { LogDetailDialog::open(log, this); }
 
 // --- focus ------------------------------------------------------------------------------------
 

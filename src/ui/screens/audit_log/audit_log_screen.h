@@ -64,14 +64,14 @@ public:
     // Sets the filters directly, as the sheet's "应用" does, without loading.
     void setFilters(const AuditLogFilters &filters);
 
-    QCoro::Task<> _fetchLogs(bool isRefresh = false);
-    QCoro::Task<> _loadMore();
-    QCoro::Task<> _loadOperatorUsernames();
-    void _onSearchChanged();
-    bool _hasFilters() const;
-    void _resetFilters();
-    QCoro::Task<> _showFilterDialog();
-    void _showLogDetail(const AuditLog &log);
+    QCoro::Task<> fetchLogs(bool isRefresh = false);
+    QCoro::Task<> loadMore();
+    QCoro::Task<> loadOperatorUsernames();
+    void onSearchChanged();
+    bool hasFilters() const;
+    void resetFilters();
+    QCoro::Task<> showFilterDialog();
+    void showLogDetail(const AuditLog &log);
 
 signals:
     // A load of a page ended while the screen was shown, applied or dropped.

@@ -1,34 +1,34 @@
 #include "screens/backup/auto_backup_list_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "styling/component_styles.h"
-#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "backup/self_cover_marker.h"
 #include "backup/workspace_overwrite_service.h"
 #include "compare/comparison_selection.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/workspace_repository.h"
 #include "screens/backup/backup_card_delegate.h"
 #include "screens/backup/backup_list_model.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "styling/component_styles.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
-#include "widgets/lists/card_list_keyboard.h"
-#include "widgets/lists/load_state_view.h"
 #include "widgets/dialogs/choice_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
-#include "widgets/lists/page_states.h"
 #include "widgets/dialogs/progress_dialog.h"
+#include "widgets/lists/card_list_keyboard.h"
+#include "widgets/lists/load_state_view.h"
+#include "widgets/lists/page_states.h"
 #include "widgets/lists/pull_to_refresh.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -61,7 +61,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     _deleteAll->setAutoRaise(true);
     _deleteAll->setCursor(Qt::PointingHandCursor);
     connect(_deleteAll, &QToolButton::clicked, this,
-            [this] { detached(_deleteAllBackups(), QStringLiteral("删除所有备份失败: ")); });
+            [this] { detached(deleteAllBackups(), QStringLiteral("删除所有备份失败: ")); });
     bar->addTrailingWidget(_deleteAll);
     outer->addWidget(bar);
 
@@ -84,7 +84,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     _failed = new LoadStateView(_pages);
     _failed->setObjectName(QStringLiteral("loadFailedState"));
     connect(_failed, &LoadStateView::retryRequested, this,
-            [this] { detached(_loadBackupList(), QStringLiteral("加载备份列表失败: ")); });
+            [this] { detached(loadBackupList(), QStringLiteral("加载备份列表失败: ")); });
     _pages->addWidget(_failed);
     outer->addWidget(_pages, 1);
     outer->addWidget(new FooterWidget(this));
@@ -95,7 +95,7 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
         if (_pull->isRefreshing())
             return;
         _pull->setRefreshing(true);
-        detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
+        detached(loadBackupList(), QStringLiteral("加载备份列表失败: "));
     });
 
     // A timed run, or one started elsewhere, changes the list while it is open: the list is put
@@ -110,13 +110,13 @@ AutoBackupListScreen::AutoBackupListScreen(QWidget *parent, Clock clock) : QWidg
     connect(&AutoBackupService::instance(), &AutoBackupService::backupsPruned, this, reload);
 
     _refresh();
-    detached(_loadBackupList(), QStringLiteral("加载备份列表失败: "));
-    detached(_loadUserRole(), QStringLiteral("加载用户角色失败: "));
+    detached(loadBackupList(), QStringLiteral("加载备份列表失败: "));
+    detached(loadUserRole(), QStringLiteral("加载用户角色失败: "));
 }
 
 const QList<AutoBackupService::BackupEntry> &AutoBackupListScreen::backups() const { return _model->entries(); }
 
-bool AutoBackupListScreen::_canRestore() const {
+bool AutoBackupListScreen::canRestore() const {
     return _userRole && (*_userRole == QLatin1String("owner") || *_userRole == QLatin1String("admin"));
 }
 
@@ -131,14 +131,14 @@ void AutoBackupListScreen::_refresh() {
     } else if (!_isLoading)
         _pages->setCurrentIndex(none ? noBackups : backupRows);
     _deleteAll->setVisible(!none);
-    if (_delegate->canRestore() != _canRestore()) {
-        _delegate->setCanRestore(_canRestore());
+    if (_delegate->canRestore() != canRestore()) {
+        _delegate->setCanRestore(canRestore());
         _list->viewport()->update();
     }
     emit stateChanged();
 }
 
-QCoro::Task<> AutoBackupListScreen::_loadBackupList() {
+QCoro::Task<> AutoBackupListScreen::loadBackupList() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
@@ -170,7 +170,7 @@ QCoro::Task<AutoBackupListScreen::BackupListRead> AutoBackupListScreen::_readBac
 QCoro::Task<> AutoBackupListScreen::_followRun() {
     // The first read still on its way: read again the same way, under the loading state shown.
     if (_isLoading) {
-        co_await _loadBackupList();
+        co_await loadBackupList();
         co_return;
     }
     const PageGuard self(this);
@@ -215,7 +215,7 @@ void AutoBackupListScreen::_putInPlace(const QList<AutoBackupService::BackupEntr
         _list->verticalScrollBar()->setValue(_list->verticalScrollBar()->value() + _list->visualRect(row).top() - anchorTop);
 }
 
-QCoro::Task<> AutoBackupListScreen::_loadUserRole() {
+QCoro::Task<> AutoBackupListScreen::loadUserRole() {
     const PageGuard self(this);
     std::optional<QString> role;
     std::optional<QString> failure;
@@ -266,16 +266,16 @@ void AutoBackupListScreen::_onButton(const QModelIndex &index, const QString &na
     if (!entry)
         return;
     if (name == BackupCardDelegate::restoreButton)
-        detached(_restoreBackup(*entry), QStringLiteral("恢复失败: "));
+        detached(restoreBackup(*entry), QStringLiteral("恢复失败: "));
     else if (name == BackupCardDelegate::deleteButton)
-        detached(_deleteBackup(*entry), QStringLiteral("删除备份失败: "));
+        detached(deleteBackup(*entry), QStringLiteral("删除备份失败: "));
     else if (name == BackupCardDelegate::diffButton)
-        detached(_openBackupDiff(*entry), QStringLiteral("打开差异对比失败："));
+        detached(openBackupDiff(*entry), QStringLiteral("打开差异对比失败："));
 }
 
-QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntry entry) {
+QCoro::Task<> AutoBackupListScreen::restoreBackup(AutoBackupService::BackupEntry entry) {
     const PageGuard self(this);
-    if (!_canRestore()) {
+    if (!canRestore()) {
         showErrorSnackBar(this, _roleFailure.value_or(QStringLiteral("只有拥有者和管理员可以恢复备份")));
         co_return;
     }
@@ -360,7 +360,7 @@ QCoro::Task<> AutoBackupListScreen::_restoreBackup(AutoBackupService::BackupEntr
         navigator->pop();
 }
 
-QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry entry) {
+QCoro::Task<> AutoBackupListScreen::deleteBackup(AutoBackupService::BackupEntry entry) {
     const PageGuard self(this);
     const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("确认删除"),
                                                        QStringLiteral("确定要删除这个备份吗？\n") + entry.fileName,
@@ -376,10 +376,10 @@ QCoro::Task<> AutoBackupListScreen::_deleteBackup(AutoBackupService::BackupEntry
         co_return;
     }
     showSnackBar(this, QStringLiteral("删除成功"));
-    co_await _loadBackupList();
+    co_await loadBackupList();
 }
 
-QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
+QCoro::Task<> AutoBackupListScreen::deleteAllBackups() {
     const PageGuard self(this);
     // The files the question counts are the ones deleted: the list may be read again (a timed
     // run wrote a backup) while the question is open.
@@ -403,10 +403,10 @@ QCoro::Task<> AutoBackupListScreen::_deleteAllBackups() {
     if (!self)
         co_return;
     showSnackBar(this, QStringLiteral("已删除 %1 个备份").arg(deleted));
-    co_await _loadBackupList();
+    co_await loadBackupList();
 }
 
-QCoro::Task<> AutoBackupListScreen::_openBackupDiff(AutoBackupService::BackupEntry entry) {
+QCoro::Task<> AutoBackupListScreen::openBackupDiff(AutoBackupService::BackupEntry entry) {
     const PageGuard self(this);
     try {
         const std::optional<qint64> workspaceId = ApiService::instance().getWorkspaceId();

@@ -35,23 +35,23 @@ public:
     // True once the role has been loaded (or found to be none).
     bool roleLoaded() const { return _roleLoaded; }
     // True while the role loaded is "owner" or "admin".
-    bool _canRestore() const;
+    bool canRestore() const;
 
     QListView *listView() const { return _list; }
     BackupListModel *model() const { return _model; }
     BackupCardDelegate *delegate() const { return _delegate; }
 
-    QCoro::Task<> _loadBackupList();
-    QCoro::Task<> _loadUserRole();
+    QCoro::Task<> loadBackupList();
+    QCoro::Task<> loadUserRole();
     // A file of an earlier version that may be another workspace's is restored only once the
     // user says it is this one's; another's is refused with whose it is.
-    QCoro::Task<> _restoreBackup(AutoBackupService::BackupEntry entry);
-    QCoro::Task<> _deleteBackup(AutoBackupService::BackupEntry entry);
+    QCoro::Task<> restoreBackup(AutoBackupService::BackupEntry entry);
+    QCoro::Task<> deleteBackup(AutoBackupService::BackupEntry entry);
     // Deletes the backups the question counted, not those listed by the time it is answered.
-    QCoro::Task<> _deleteAllBackups();
+    QCoro::Task<> deleteAllBackups();
     // Opens the comparison of the current workspace (left) with the backup (right) and waits
     // until it is closed.
-    QCoro::Task<> _openBackupDiff(AutoBackupService::BackupEntry entry);
+    QCoro::Task<> openBackupDiff(AutoBackupService::BackupEntry entry);
 
 signals:
     // After every load of the list and of the role.

@@ -1,22 +1,23 @@
 #include "screens/backup/auto_backup_screen.h"
 
-#include "styling/component_styles.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
+#include "backup/backup_setting_names.h"
 #include "backup/backup_texts.h"
+#include "feedback/snack_bar_extension.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
+#include "styling/component_styles.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/action_row.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/lists/page_states.h"
 #include "widgets/dialogs/progress_dialog.h"
-#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/lists/page_states.h"
+#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QDebug>
@@ -32,19 +33,12 @@
 #include <QCoroFuture>
 
 namespace {
-const QString kEnabled = QStringLiteral("auto_backup_enabled");
-const QString kOnLaunch = QStringLiteral("auto_backup_on_launch");
-const QString kOnExit = QStringLiteral("auto_backup_on_exit");
-const QString kInterval = QStringLiteral("auto_backup_interval");
-const QString kMaxCount = QStringLiteral("auto_backup_max_count");
-const QString kLastBackup = QStringLiteral("last_backup_time");
-
 constexpr int kMinCount = 5;
 constexpr int kMaxCountLimit = AutoBackupService::kMostKept;
 constexpr int kCountStep = 5;
 
 QString key(const QString &name) {
-    return AutoBackupService::_getWorkspaceKey(name, ApiService::instance().currentWorkspaceKey());
+    return AutoBackupService::workspaceSettingKey(name, ApiService::instance().currentWorkspaceKey());
 }
 
 QLabel *greyLabel(const QString &text, QWidget *parent, int pixels = 13) {
@@ -101,22 +95,22 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     // keyboard focus under the user's hands.
     connect(&AutoBackupService::instance(), &AutoBackupService::runFinished, this, [this] {
         _readLastBackupTime();
-        detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+        detached(loadBackupCount(), QStringLiteral("加载备份数量失败: "));
     });
     connect(&AutoBackupService::instance(), &AutoBackupService::backupsPruned, this,
-            [this] { detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: ")); });
+            [this] { detached(loadBackupCount(), QStringLiteral("加载备份数量失败: ")); });
     for (SwitchRow *row : {_launchRow, _exitRow, _timedRow})
         autoLayout->addWidget(row);
     connect(_launchRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
         _autoBackupOnLaunch = on;
-        detached(_saveBackupSettings(), QStringLiteral("保存设置失败: "));
+        detached(saveBackupSettings(), QStringLiteral("保存设置失败: "));
     });
     connect(_exitRow->toggle(), &ToggleSwitch::clicked, this, [this](bool on) {
         _autoBackupOnExit = on;
-        detached(_saveBackupSettings(), QStringLiteral("保存设置失败: "));
+        detached(saveBackupSettings(), QStringLiteral("保存设置失败: "));
     });
     connect(_timedRow->toggle(), &ToggleSwitch::clicked, this,
-            [this](bool on) { detached(_toggleAutoBackup(on), QStringLiteral("切换自动备份失败: ")); });
+            [this](bool on) { detached(toggleAutoBackup(on), QStringLiteral("切换自动备份失败: ")); });
 
     auto *box = new QFrame(autoCard);
     box->setObjectName(QStringLiteral("scheduleBox"));
@@ -139,7 +133,7 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
                                                   " color: %1; background: white; }")
                                        .arg(accent.name()));
     connect(_intervalButton, &QPushButton::clicked, this,
-            [this] { detached(_showIntervalPicker(), QStringLiteral("选择备份时间间隔失败: ")); });
+            [this] { detached(showIntervalPicker(), QStringLiteral("选择备份时间间隔失败: ")); });
     intervalRow->addWidget(_intervalButton);
     intervalRow->addStretch(1);
     boxLayout->addLayout(intervalRow);
@@ -152,13 +146,13 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     auto *manual = new ActionRow(MaterialIcons::icon("cloud_upload", MaterialColors::green.primary(), 24), QStringLiteral("立即备份"),
                                  QStringLiteral("手动执行一次数据备份"), manageCard);
     manual->setObjectName(QStringLiteral("manualBackupRow"));
-    connect(manual, &ActionRow::clicked, this, [this] { detached(_manualBackup(), QStringLiteral("手动备份失败: ")); });
+    connect(manual, &ActionRow::clicked, this, [this] { detached(manualBackup(), QStringLiteral("手动备份失败: ")); });
     manageLayout->addWidget(manual);
     manageLayout->addWidget(makeDivider(manageCard));
     _listRow = new ActionRow(MaterialIcons::icon("view_list", MaterialColors::blue.primary(), 24), QStringLiteral("查看所有备份"),
                              QString(), manageCard);
     _listRow->setObjectName(QStringLiteral("backupListRow"));
-    connect(_listRow, &ActionRow::clicked, this, [this] { detached(_openBackupList(), QStringLiteral("打开备份列表失败: ")); });
+    connect(_listRow, &ActionRow::clicked, this, [this] { detached(openBackupList(), QStringLiteral("打开备份列表失败: ")); });
     manageLayout->addWidget(_listRow);
     // Shown while the count could not be read: reads it again.
     _countRetry = new QPushButton(QStringLiteral("重试"), manageCard);
@@ -169,7 +163,7 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     connect(_countRetry, &QPushButton::clicked, this, [this] {
         _backupCountFailure.reset();
         _refresh();
-        detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+        detached(loadBackupCount(), QStringLiteral("加载备份数量失败: "));
     });
     manageLayout->addWidget(_countRetry, 0, Qt::AlignRight);
     manageLayout->addWidget(makeDivider(manageCard));
@@ -195,7 +189,7 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
             return;
         }
         if (value != _autoBackupMaxCount)
-            detached(_changeMaxBackupCount(value), QStringLiteral("保存设置失败: "));
+            detached(changeMaxBackupCount(value), QStringLiteral("保存设置失败: "));
     });
     sliderRow->addWidget(_maxCountSlider, 1);
     _maxCountValue = new QLabel(manageCard);
@@ -216,9 +210,9 @@ AutoBackupScreen::AutoBackupScreen(QWidget *parent, Clock clock, std::chrono::mi
     page.column->addStretch(1);
 
     _refresh();
-    detached(_loadBackupSettings(), QStringLiteral("加载设置失败: "));
-    detached(_loadBackupCount(), QStringLiteral("加载备份数量失败: "));
-    detached(_loadBackupPath(), QStringLiteral("加载备份路径失败: "));
+    detached(loadBackupSettings(), QStringLiteral("加载设置失败: "));
+    detached(loadBackupCount(), QStringLiteral("加载备份数量失败: "));
+    detached(loadBackupPath(), QStringLiteral("加载备份路径失败: "));
     _startCountdownTimer(countdownInterval);
 }
 
@@ -274,9 +268,9 @@ void AutoBackupScreen::_refresh() {
     _exitRow->toggle()->setChecked(_autoBackupOnExit);
     _timedRow->toggle()->setChecked(_autoBackupEnabled);
     _scheduleBox->setVisible(_autoBackupEnabled);
-    _lastBackupLabel->setText(_formatLastBackupTime());
+    _lastBackupLabel->setText(formatLastBackupTime());
     _nextBackupLabel->setText(_nextBackupText);
-    _intervalButton->setText(_formatInterval(_autoBackupInterval));
+    _intervalButton->setText(formatInterval(_autoBackupInterval));
     const std::optional<QString> problem = AutoBackupService::instance().runProblem();
     _runProblemLabel->setText(problem.value_or(QString()));
     _runProblemLabel->setVisible(problem.has_value());
@@ -297,27 +291,27 @@ void AutoBackupScreen::_refresh() {
     emit stateChanged();
 }
 
-QString AutoBackupScreen::_formatLastBackupTime() const {
+QString AutoBackupScreen::formatLastBackupTime() const {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(_clock().time_since_epoch()).count());
     return BackupTexts::lastBackupTime(_lastBackupTime, now);
 }
 
-QString AutoBackupScreen::_formatInterval(int minutes) { return BackupTexts::interval(minutes); }
+QString AutoBackupScreen::formatInterval(int minutes) { return BackupTexts::interval(minutes); }
 
-QCoro::Task<> AutoBackupScreen::_loadBackupSettings() {
+QCoro::Task<> AutoBackupScreen::loadBackupSettings() {
     const PageGuard self(this);
     _isLoading = true;
     _refresh();
     try {
         const Preferences &prefs = Preferences::instance();
-        _autoBackupEnabled = prefs.getBool(key(kEnabled)).value_or(false);
-        _autoBackupOnLaunch = prefs.getBool(key(kOnLaunch)).value_or(false);
-        _autoBackupOnExit = prefs.getBool(key(kOnExit)).value_or(false);
+        _autoBackupEnabled = prefs.getBool(key(BackupSettingNames::enabled)).value_or(false);
+        _autoBackupOnLaunch = prefs.getBool(key(BackupSettingNames::onLaunch)).value_or(false);
+        _autoBackupOnExit = prefs.getBool(key(BackupSettingNames::onExit)).value_or(false);
         const std::optional<WorkspaceKey> workspace = ApiService::instance().currentWorkspaceKey();
         _autoBackupInterval = AutoBackupService::storedIntervalMinutes(workspace);
         _autoBackupMaxCount = AutoBackupService::storedMaxCount(workspace);
-        _lastBackupTime = prefs.getString(key(kLastBackup));
+        _lastBackupTime = prefs.getString(key(BackupSettingNames::lastBackup));
         _kept = {_autoBackupEnabled, _autoBackupOnLaunch, _autoBackupOnExit, _autoBackupInterval, _autoBackupMaxCount};
         _isLoading = false;
         _refresh();
@@ -333,7 +327,7 @@ void AutoBackupScreen::_readLastBackupTime() {
     // Only the time: the other settings are the user's, and one of them may be on its way to the
     // file right now (what a failed save falls back to must stay what the file held).
     try {
-        _lastBackupTime = Preferences::instance().getString(key(kLastBackup));
+        _lastBackupTime = Preferences::instance().getString(key(BackupSettingNames::lastBackup));
     } catch (const std::exception &e) {
         showErrorSnackBar(this, QStringLiteral("加载设置失败: ") + failureTextForm(e));
         return;
@@ -341,7 +335,7 @@ void AutoBackupScreen::_readLastBackupTime() {
     _refresh();
 }
 
-QCoro::Task<> AutoBackupScreen::_loadBackupCount() {
+QCoro::Task<> AutoBackupScreen::loadBackupCount() {
     const PageGuard self(this);
     const quint64 load = _countLoads.start();
     try {
@@ -360,7 +354,7 @@ QCoro::Task<> AutoBackupScreen::_loadBackupCount() {
     }
 }
 
-QCoro::Task<> AutoBackupScreen::_loadBackupPath() {
+QCoro::Task<> AutoBackupScreen::loadBackupPath() {
     const PageGuard self(this);
     try {
         const QString path = co_await AutoBackupService::instance().getAutoBackupDirectory();
@@ -373,7 +367,7 @@ QCoro::Task<> AutoBackupScreen::_loadBackupPath() {
     }
 }
 
-QCoro::Task<> AutoBackupScreen::_saveBackupSettings() { (void)co_await _storeBackupSettings(); }
+QCoro::Task<> AutoBackupScreen::saveBackupSettings() { (void)co_await _storeBackupSettings(); }
 
 QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     const PageGuard self(this);
@@ -381,13 +375,13 @@ QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     QString failure;
     try {
         Preferences &prefs = Preferences::instance();
-        prefs.setBool(key(kEnabled), _autoBackupEnabled);
-        prefs.setBool(key(kOnLaunch), _autoBackupOnLaunch);
-        prefs.setBool(key(kOnExit), _autoBackupOnExit);
-        prefs.setInt(key(kInterval), _autoBackupInterval);
-        prefs.setInt(key(kMaxCount), _autoBackupMaxCount);
+        prefs.setBool(key(BackupSettingNames::enabled), _autoBackupEnabled);
+        prefs.setBool(key(BackupSettingNames::onLaunch), _autoBackupOnLaunch);
+        prefs.setBool(key(BackupSettingNames::onExit), _autoBackupOnExit);
+        prefs.setInt(key(BackupSettingNames::interval), _autoBackupInterval);
+        prefs.setInt(key(BackupSettingNames::maxCount), _autoBackupMaxCount);
         // Saved only once the file holds them: the store's word is not taken before that.
-        failure = co_await prefs.written(key(kEnabled));
+        failure = co_await prefs.written(key(BackupSettingNames::enabled));
     } catch (const std::exception &e) {
         failure = failureTextForm(e);
     }
@@ -410,11 +404,11 @@ QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     _autoBackupMaxCount = _kept.maxCount;
     try {
         Preferences &prefs = Preferences::instance();
-        prefs.setBool(key(kEnabled), _kept.enabled);
-        prefs.setBool(key(kOnLaunch), _kept.onLaunch);
-        prefs.setBool(key(kOnExit), _kept.onExit);
-        prefs.setInt(key(kInterval), _kept.interval);
-        prefs.setInt(key(kMaxCount), _kept.maxCount);
+        prefs.setBool(key(BackupSettingNames::enabled), _kept.enabled);
+        prefs.setBool(key(BackupSettingNames::onLaunch), _kept.onLaunch);
+        prefs.setBool(key(BackupSettingNames::onExit), _kept.onExit);
+        prefs.setInt(key(BackupSettingNames::interval), _kept.interval);
+        prefs.setInt(key(BackupSettingNames::maxCount), _kept.maxCount);
     } catch (const std::exception &) {
         // The store's values could not even be set back: the controls still show the file's.
     }
@@ -425,7 +419,7 @@ QCoro::Task<bool> AutoBackupScreen::_storeBackupSettings() {
     co_return false;
 }
 
-QCoro::Task<> AutoBackupScreen::_toggleAutoBackup(bool enabled) {
+QCoro::Task<> AutoBackupScreen::toggleAutoBackup(bool enabled) {
     const PageGuard self(this);
     _autoBackupEnabled = enabled;
     _refresh();
@@ -443,24 +437,24 @@ QCoro::Task<> AutoBackupScreen::_toggleAutoBackup(bool enabled) {
     }
 }
 
-QCoro::Task<> AutoBackupScreen::_showIntervalPicker() {
+QCoro::Task<> AutoBackupScreen::showIntervalPicker() {
     const PageGuard self(this);
     // The current interval is always one of the rows, so the wheel opens on it and an unturned
     // "确定" changes nothing.
     const QList<int> rows = BackupTexts::intervalWheel(_autoBackupInterval);
     QStringList labels;
     for (int minutes : rows)
-        labels << _formatInterval(minutes);
+        labels << formatInterval(minutes);
     const std::optional<int> picked = co_await WheelPickerDialog::pick(
         this, QStringLiteral("选择备份时间间隔"), labels, int(rows.indexOf(_autoBackupInterval)), ComponentStyles::brand().accent);
     if (!self || !picked || *picked < 0 || *picked >= rows.size())
         co_return;
     const int minutes = rows.at(*picked);
     if (minutes != _autoBackupInterval)
-        co_await _changeBackupInterval(minutes);
+        co_await changeBackupInterval(minutes);
 }
 
-QCoro::Task<> AutoBackupScreen::_changeBackupInterval(int minutes) {
+QCoro::Task<> AutoBackupScreen::changeBackupInterval(int minutes) {
     const PageGuard self(this);
     _autoBackupInterval = minutes;
     _refresh();
@@ -472,16 +466,16 @@ QCoro::Task<> AutoBackupScreen::_changeBackupInterval(int minutes) {
         co_return;
     co_await AutoBackupService::instance().restartWithNewInterval(minutes);
     if (self)
-        showSnackBar(this, QStringLiteral("备份间隔已更新为 ") + _formatInterval(minutes));
+        showSnackBar(this, QStringLiteral("备份间隔已更新为 ") + formatInterval(minutes));
 }
 
-QCoro::Task<> AutoBackupScreen::_changeMaxBackupCount(int count) {
+QCoro::Task<> AutoBackupScreen::changeMaxBackupCount(int count) {
     _autoBackupMaxCount = count;
     _refresh();
-    co_await _saveBackupSettings();
+    co_await saveBackupSettings();
 }
 
-QCoro::Task<> AutoBackupScreen::_manualBackup() {
+QCoro::Task<> AutoBackupScreen::manualBackup() {
     const PageGuard self(this);
     AutoBackupService::RunOutcome outcome;
     {
@@ -505,12 +499,12 @@ QCoro::Task<> AutoBackupScreen::_manualBackup() {
     }
 }
 
-QCoro::Task<> AutoBackupScreen::_openBackupList() {
+QCoro::Task<> AutoBackupScreen::openBackupList() {
     const PageGuard self(this);
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;
     co_await navigator->pushNamedForResult(QStringLiteral("/auto_backup_list"));
     if (self)
-        co_await _loadBackupCount();
+        co_await loadBackupCount();
 }

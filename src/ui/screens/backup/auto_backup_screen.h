@@ -35,18 +35,18 @@ public:
     bool isLoading() const { return _isLoading; }
     QTimer *countdownTimer() const { return _countdownTimer; }
 
-    QCoro::Task<> _loadBackupSettings();
-    QCoro::Task<> _loadBackupCount();
-    QCoro::Task<> _loadBackupPath();
-    QCoro::Task<> _saveBackupSettings();
-    QCoro::Task<> _toggleAutoBackup(bool enabled);
-    QCoro::Task<> _showIntervalPicker();
-    QCoro::Task<> _changeBackupInterval(int minutes);
-    QCoro::Task<> _changeMaxBackupCount(int count);
-    QCoro::Task<> _manualBackup();
-    QCoro::Task<> _openBackupList();
-    QString _formatLastBackupTime() const;
-    static QString _formatInterval(int minutes);
+    QCoro::Task<> loadBackupSettings();
+    QCoro::Task<> loadBackupCount();
+    QCoro::Task<> loadBackupPath();
+    QCoro::Task<> saveBackupSettings();
+    QCoro::Task<> toggleAutoBackup(bool enabled);
+    QCoro::Task<> showIntervalPicker();
+    QCoro::Task<> changeBackupInterval(int minutes);
+    QCoro::Task<> changeMaxBackupCount(int count);
+    QCoro::Task<> manualBackup();
+    QCoro::Task<> openBackupList();
+    QString formatLastBackupTime() const;
+    static QString formatInterval(int minutes);
 
 signals:
     // After every change of what the screen shows.

@@ -1,17 +1,12 @@
 #include "screens/customers/customer_detail_screen.h"
 
-#include "app/page_guard.h"
-#include "books/statements/customer_statement.h"
-#include "export/customer_statement_csv.h"
-#include "repositories/parties/employee_repository.h"
-#include "repositories/money_records/income_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
-#include "services/auth_service.h"
+#include "repositories/money_records/income_repository.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/products/product_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 namespace {
 
@@ -27,9 +22,7 @@ StatementLook customerLook() {
     return look;
 }
 
-} // namespace
-
-struct CustomerDetailScreen::Repositories {
+struct CustomerStatementRepositories {
     ProductRepository products;
     EmployeeRepository employees;
     SaleRepository sales;
@@ -37,23 +30,10 @@ struct CustomerDetailScreen::Repositories {
     IncomeRepository incomes;
 };
 
-CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, QWidget *parent)
-    : CustomerDetailScreen(customerId, std::move(customerName), systemClock(), {}, parent) {}
-
-CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
-                                           DateRangeOpener openDateRange, QWidget *parent)
-    : StatementScreen(std::move(customerName), customerLook(), std::move(clock), std::move(openDateRange), parent),
-      _customerId(customerId), _repos(std::make_shared<Repositories>()) {
-    _start();
-}
-
-CustomerDetailScreen::~CustomerDetailScreen() = default;
-
-QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> range, bool descending) {
-    const PageGuard self(this);
-    // The repositories outlive a screen closed while its reads run.
-    const std::shared_ptr<Repositories> repos = _repos;
-    const IncomeFilter filter = CustomerStatement::incomeFilter(_customerId);
+// Every product, the employees, sales and returns, and the customer's incomes.
+QCoro::Task<PartyStatement::Records> readCustomerStatement(std::shared_ptr<CustomerStatementRepositories> repos,
+                                                           qint64 customerId) {
+    const IncomeFilter filter = PartyStatement::incomeFilter(customerId);
     auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto salePage = [repos](int page) { return repos->sales.getSales(page, fullReadPageSize()); };
     auto returnPage = [repos](int page) { return repos->returns.getReturns(page, fullReadPageSize()); };
@@ -62,65 +42,20 @@ QCoro::Task<> CustomerDetailScreen::_load(quint64 load, std::optional<DayRange> 
         co_await whenAll(readAllPages(productPage, fullReadPageSize()), repos->employees.getEmployees(),
                          readAllPages(salePage, fullReadPageSize()), readAllPages(returnPage, fullReadPageSize()),
                          readAllPages(incomePage, fullReadPageSize()));
-    CustomerStatement::Records records{std::move(products.items), std::move(employees.items), std::move(sales.items),
-                                       std::move(returns.items), std::move(incomes.items)};
-    if (!self || !_isCurrentLoad(load))
-        co_return;
-    QList<Json> rows = CustomerStatement::buildRows(records, _customerId, range, descending, _clockNow()());
-    _applyLoad(load, std::move(rows), std::move(records.products), std::move(records.employees), range);
+    co_return PartyStatement::Records{std::move(products.items), std::move(employees.items), std::move(sales.items),
+                                      std::move(returns.items), std::move(incomes.items)};
 }
 
-void CustomerDetailScreen::_calculateSummary(const QList<Json> &rows) {
-    const StatementRows::Summary s = StatementRows::calculateSummary(rows);
-    _totalSales = s.totalSales;
-    _totalReturns = s.totalReturns;
-    _totalIncome = s.totalIncome;
-    _totalRefund = s.totalRefund;
-    _totalDiscount = s.totalDiscount;
-    _receivableBalance = s.receivableBalance;
-    _refreshSummary();
-}
+} // namespace
 
-StatementRows::Summary CustomerDetailScreen::summary() const {
-    return {_totalSales, _totalReturns, _totalIncome, _totalRefund, _totalDiscount, _receivableBalance};
-}
+CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, QWidget *parent)
+    : CustomerDetailScreen(customerId, std::move(customerName), systemClock(), {}, parent) {}
 
-StatementRows::DailySummary CustomerDetailScreen::_calculateDailySummary(const QList<Json> &rows) {
-    return StatementRows::calculateDailySummary(rows);
-}
-
-QList<SummaryStrip::Item> CustomerDetailScreen::_summaryItems() const {
-    // Each figure carries the sign of its part in the balance, a zero too: "-¥0.00" of the returns
-    // stands beside "+¥0.00" of the sales as the formula reads.
-    const QString yuan = QStringLiteral("¥");
-    return {
-        {QStringLiteral("销售总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalSales),
-         MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
-         MaterialColors::orange.shade(800)},
-        {QStringLiteral("收款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalIncome),
-         MaterialColors::blue.primary()},
-        {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefund),
-         MaterialColors::red.primary()},
-        {QStringLiteral("优惠金额"), yuan + MoneyUtils::formatMoneyValue(_totalDiscount), MaterialColors::purple.primary()},
-        {QStringLiteral("应收余额"), StatementRows::signedMoney(_receivableBalance),
-         MoneyUtils::isNegative(_receivableBalance) ? MaterialColors::green.primary() : MaterialColors::red.primary()},
-    };
-}
-
-ExportText CustomerDetailScreen::_exportText() const {
-    CustomerStatementCsv::Input input;
-    input.rows = records();
-    input.summary = summary();
-    input.range = _loadedRange();
-    input.customerName = partyName();
-    input.username = AuthService::instance().getCurrentUsername();
-    return ExportText::of(&CustomerStatementCsv::build, input, _clockNow());
-}
-
-QString CustomerDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {
-    return StatementRows::formatRecordAmount(type, amount, withSymbol);
-}
-QString CustomerDetailScreen::_formatDiscountAmount(MoneyUtils::Amount discount, bool withSymbol) {
-    return StatementRows::formatDiscountAmount(discount, withSymbol);
+CustomerDetailScreen::CustomerDetailScreen(qint64 customerId, QString customerName, Clock clock,
+                                           DateRangeOpener openDateRange, QWidget *parent)
+    : PartyStatementScreen(
+          customerId, std::move(customerName), customerLook(),
+          [repos = std::make_shared<CustomerStatementRepositories>()](qint64 id) { return readCustomerStatement(repos, id); },
+          std::move(clock), std::move(openDateRange), parent) {
+    _start();
 }

@@ -6,9 +6,9 @@
 #include "screens/customers/customer_dialog.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/customers/customer_transactions_screen.h"
-#include "views/parties/party_card_delegate.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/parties/party_card_delegate.h"
 
 #include <QPointer>
 
@@ -83,7 +83,7 @@ CustomerScreen::CustomerScreen(Openers openers, CustomerListModel *model, QWidge
 
 CustomerScreen::~CustomerScreen() = default;
 
-void CustomerScreen::_showCustomerDetailDialog(const Customer &customer) {
+void CustomerScreen::showCustomerDetailDialog(const Customer &customer) {
     const qint64 id = customer.id;
     const QString name = customer.name;
     const QPointer<CustomerScreen> self(this);
@@ -99,24 +99,24 @@ void CustomerScreen::_showCustomerDetailDialog(const Customer &customer) {
          MaterialColors::purple.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewCustomerTransactions(id, name);
+                 self->viewCustomerTransactions(id, name);
          }},
         {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("销售记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewCustomerRecords(id, name);
+                 self->viewCustomerRecords(id, name);
          }},
     };
     openDetailDialog(customer, std::move(actions));
 }
 
-void CustomerScreen::_viewCustomerTransactions(qint64 customerId, const QString &customerName) {
+void CustomerScreen::viewCustomerTransactions(qint64 customerId, const QString &customerName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new CustomerTransactionsScreen(customerId, customerName));
 }
 
-void CustomerScreen::_viewCustomerRecords(qint64 customerId, const QString &customerName) {
+void CustomerScreen::viewCustomerRecords(qint64 customerId, const QString &customerName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new CustomerRecordsScreen(customerId, customerName));
 }

@@ -27,23 +27,23 @@ public:
     explicit CustomerScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
     ~CustomerScreen() override;
 
-    QCoro::Task<> _fetchCustomers(bool isRefresh = false) { return _fetchParties(isRefresh); }
-    void _filterCustomers() { _filterParties(); }
-    QCoro::Task<> _addCustomer() { return _addParty(); }
-    QCoro::Task<> _editCustomer(Customer customer) { return _editParty(std::move(customer)); }
-    QCoro::Task<> _deleteCustomer(Customer customer) { return _deleteParty(std::move(customer)); }
+    QCoro::Task<> fetchCustomers(bool isRefresh = false) { return fetchParties(isRefresh); }
+    void filterCustomers() { filterParties(); }
+    QCoro::Task<> addCustomer() { return addParty(); }
+    QCoro::Task<> editCustomer(Customer customer) { return editParty(std::move(customer)); }
+    QCoro::Task<> deleteCustomer(Customer customer) { return deleteParty(std::move(customer)); }
     // Opens the customer's detail dialog with its statement, dealings and sales records.
-    void _showCustomerDetailDialog(const Customer &customer);
+    void showCustomerDetailDialog(const Customer &customer);
     // Push the customer's dealings and sales records above this screen.
-    void _viewCustomerTransactions(qint64 customerId, const QString &customerName);
-    void _viewCustomerRecords(qint64 customerId, const QString &customerName);
+    void viewCustomerTransactions(qint64 customerId, const QString &customerName);
+    void viewCustomerRecords(qint64 customerId, const QString &customerName);
 
     const QList<Customer> &customers() const { return parties(); }
     const QList<Customer> &filteredCustomers() const { return filteredParties(); }
     CustomerListModel *model() const { return _model; }
 
 protected:
-    void _showDetailDialog(const Party &party) override { _showCustomerDetailDialog(party); }
+    void _showDetailDialog(const Party &party) override { showCustomerDetailDialog(party); }
 
 private:
     CustomerScreen(Openers openers, CustomerListModel *model, QWidget *parent);

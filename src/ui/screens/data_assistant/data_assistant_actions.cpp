@@ -1,9 +1,9 @@
 #include "screens/data_assistant/data_assistant_actions.h"
 
-#include "feedback/dialog_waiter.h"
-#include "feedback/snack_bar_extension.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "assistant/chat_history_store.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/data_assistant/clear_chat_dialog.h"
 #include "utils/failure.h"
 
@@ -25,7 +25,7 @@ QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store) {
     if (!confirmed || !guard || !storeGuard)
         co_return;
     try {
-        co_await store._clearStoredHistory();
+        co_await store.clearStoredHistory();
         if (guard && storeGuard)
             showSuccessSnackBar(host, QStringLiteral("对话记录已清空"));
     } catch (const std::exception &e) {
@@ -36,7 +36,7 @@ QCoro::Task<> clearChatHistory(QWidget *host, ChatHistoryStore &store) {
 
 QCoro::Task<> refreshSystemData(QWidget *host, AssistantDataSnapshot &snapshot) {
     QPointer guard(host);
-    const std::optional<QString> failure = co_await snapshot._refreshSystemData();
+    const std::optional<QString> failure = co_await snapshot.refreshSystemData();
     if (!guard)
         co_return;
     if (failure)

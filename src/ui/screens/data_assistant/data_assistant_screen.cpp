@@ -2,21 +2,21 @@
 #include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "assistant/assistant_audit_tools.h"
 #include "assistant/assistant_question_flow.h"
+#include "feedback/snack_bar_extension.h"
 #include "screens/data_assistant/answer_bubble.h"
 #include "screens/data_assistant/chat_bubble_delegate.h"
 #include "screens/data_assistant/chat_list_view.h"
 #include "screens/data_assistant/data_assistant_actions.h"
 #include "screens/data_assistant/long_press.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_failure_bar.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QClipboard>
@@ -90,9 +90,9 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     outer->addWidget(bar);
     _failureBar = new LoadFailureBar(this);
     connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] {
-        if (_store.openingFailure() && !_store._isLoadingHistory())
+        if (_store.openingFailure() && !_store.isLoadingHistory())
             detached(_store.retryOpening(), QStringLiteral("初始化失败: "));
-        else if (!_flow->_isLoading() && !_snapshot._isRefreshing())
+        else if (!_flow->isLoading() && !_snapshot.isRefreshing())
             detached(refreshSystemData(this, _snapshot), QStringLiteral("刷新业务数据失败: "));
     });
     outer->addWidget(_failureBar);
@@ -129,13 +129,13 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
             _glide->setEndValue(bar->maximum());
             _glide->start();
         } else {
-            _scrollItselfTo(bar->maximum());
+            scrollItselfTo(bar->maximum());
         }
     });
     _glide = new QVariantAnimation(this);
     _glide->setDuration(int(intervals.glide.count()));
     _glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { _scrollItselfTo(v.toInt()); });
+    connect(_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { scrollItselfTo(v.toInt()); });
     _syncTimer.setSingleShot(true);
     _syncTimer.setInterval(0);
     connect(&_syncTimer, &QTimer::timeout, this, &DataAssistantScreen::_syncBubbles);
@@ -149,7 +149,7 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     });
 
     connect(_refreshButton, &QToolButton::clicked, this, [this] {
-        if (!_flow->_isLoading() && !_snapshot._isRefreshing())
+        if (!_flow->isLoading() && !_snapshot.isRefreshing())
             detached(refreshSystemData(this, _snapshot), QStringLiteral("刷新业务数据失败: "));
     });
     connect(_clearButton, &QToolButton::clicked, this,
@@ -171,7 +171,7 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
     });
     connect(&_store, &ChatHistoryStore::openingFailureChanged, this, &DataAssistantScreen::_showOpeningFailure);
     connect(&_snapshot, &AssistantDataSnapshot::loadEnded, this, &DataAssistantScreen::_showOpeningFailure);
-    connect(&_store, &ChatHistoryStore::scrollToBottomRequested, this, [this](bool animated) { _scrollToBottom(animated); });
+    connect(&_store, &ChatHistoryStore::scrollToBottomRequested, this, [this](bool animated) { scrollChatToBottom(animated); });
     // The conversation on screen is not the one this machine keeps: said once, until a save works.
     connect(&_store, &ChatHistoryStore::saveFailed, this,
             [this](const QString &reason) { showErrorSnackBar(this, QStringLiteral("保存对话历史失败: ") + reason); });
@@ -183,9 +183,9 @@ DataAssistantScreen::DataAssistantScreen(DataAssistantIntervals intervals, QWidg
             _rowChanged(it.key());
     });
 
-    _stack->setCurrentIndex(_store._isLoadingHistory() ? 0 : 1);
+    _stack->setCurrentIndex(_store.isLoadingHistory() ? 0 : 1);
     _updateBusy();
-    detached(_store._initializeAndLoadHistory(), QStringLiteral("初始化失败: "));
+    detached(_store.initializeAndLoadHistory(), QStringLiteral("初始化失败: "));
 }
 
 void DataAssistantScreen::_showOpeningFailure() {
@@ -212,7 +212,7 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
         this);
     _list = new ChatListView(page);
     _list->setObjectName(QStringLiteral("messageList"));
-    _list->setModel(&_store._messages());
+    _list->setModel(&_store.messageModel());
     _list->setItemDelegate(_delegate);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -231,25 +231,25 @@ void DataAssistantScreen::_buildChat(QWidget *page) {
     });
     connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (_followingEnd && !_scrollTimer.isActive() && _glide->state() != QAbstractAnimation::Running)
-            _scrollItselfTo(maximum);
+            scrollItselfTo(maximum);
     });
     _longPress->watch(_list->viewport());
     connect(_longPress, &LongPressFilter::longPressed, this, [this](QWidget *widget, QPoint at) {
         if (widget == _list->viewport()) {
             const QModelIndex index = _list->indexAt(at);
             if (index.isValid() && _delegate->bubbleRect(_list->visualRect(index), index).contains(at))
-                _copyToClipboard(index.data(ChatMessageModel::ContentRole).toString());
+                copyToClipboard(index.data(ChatMessageModel::ContentRole).toString());
             return;
         }
         for (QWidget *w = widget; w; w = w->parentWidget())
             if (auto *bubble = qobject_cast<AnswerBubble *>(w)) {
-                _copyToClipboard(bubble->content());
+                copyToClipboard(bubble->content());
                 return;
             }
     });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataAssistantScreen::_scheduleSync);
     connect(_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DataAssistantScreen::_scheduleSync);
-    ChatMessageModel &model = _store._messages();
+    ChatMessageModel &model = _store.messageModel();
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         _bubbles.clear(); // the view deletes its index widgets itself
         _delegate->invalidateAll();
@@ -337,7 +337,7 @@ bool DataAssistantScreen::eventFilter(QObject *watched, QEvent *event) {
         const QModelIndex index = _list->indexAt(at);
         if (index.isValid() && !_bubbles.value(index.row()) &&
             _delegate->copyIconRect(_list->visualRect(index), index).contains(at))
-            _copyToClipboard(index.data(ChatMessageModel::ContentRole).toString());
+            copyToClipboard(index.data(ChatMessageModel::ContentRole).toString());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -358,38 +358,38 @@ void DataAssistantScreen::showEvent(QShowEvent *event) {
 }
 
 void DataAssistantScreen::_send() {
-    if (_flow->_isLoading())
+    if (_flow->isLoading())
         return;
-    detached(_flow->_sendQuestion(_field->toPlainText()), QStringLiteral("提问失败: "));
+    detached(_flow->sendQuestion(_field->toPlainText()), QStringLiteral("提问失败: "));
 }
 
 void DataAssistantScreen::_updateBusy() {
-    const bool loading = _flow->_isLoading();
+    const bool loading = _flow->isLoading();
     _statusRow->setVisible(loading);
-    const QString status = _flow->_statusText();
+    const QString status = _flow->statusText();
     _statusLabel->setText(status.isEmpty() ? QStringLiteral("正在分析数据...") : status);
     setEnabledKeepingFocus(_sendButton, !loading);
     const QColor fill = loading ? kGrey : kGreen;
     _sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: 25px; }"
                                               "QToolButton:focus { border-color: %2; }")
                                    .arg(fill.name(), fill.darker(170).name()));
-    setEnabledKeepingFocus(_refreshButton, !loading && !_snapshot._isRefreshing());
+    setEnabledKeepingFocus(_refreshButton, !loading && !_snapshot.isRefreshing());
 }
 
-void DataAssistantScreen::_copyToClipboard(const QString &text) {
+void DataAssistantScreen::copyToClipboard(const QString &text) {
     const PageGuard self(this);
     QGuiApplication::clipboard()->setText(text);
     if (self)
         showSuccessSnackBar(this, QStringLiteral("文本已复制到剪贴板"));
 }
 
-void DataAssistantScreen::_scrollToBottom(bool animate) {
+void DataAssistantScreen::scrollChatToBottom(bool animate) {
     _scrollAnimated = animate;
     _followingEnd = true;
     _scrollTimer.start(); // one pending scroll: a later request replaces it
 }
 
-void DataAssistantScreen::_scrollItselfTo(int value) {
+void DataAssistantScreen::scrollItselfTo(int value) {
     _scrollingItself = true;
     _list->verticalScrollBar()->setValue(value);
     _scrollingItself = false;
@@ -419,7 +419,7 @@ void DataAssistantScreen::_scheduleSync() {
 
 // Answer bubbles exist for the rows in view (and one row either side) and for no other.
 void DataAssistantScreen::_syncBubbles() {
-    const ChatMessageModel &model = _store._messages();
+    const ChatMessageModel &model = _store.messageModel();
     const int rows = model.rowCount();
     if (rows == 0 || !_list->isVisible()) {
         _dropBubbles();
@@ -451,7 +451,7 @@ void DataAssistantScreen::_syncBubbles() {
             continue;
         auto *bubble = new AnswerBubble;
         bubble->setMaxBubbleWidth(maxWidth);
-        connect(bubble, &AnswerBubble::copyRequested, this, [this, bubble] { _copyToClipboard(bubble->content()); });
+        connect(bubble, &AnswerBubble::copyRequested, this, [this, bubble] { copyToClipboard(bubble->content()); });
         connect(bubble, &AnswerBubble::heightChanged, this, [this, bubble] { _bubbleHeightChanged(bubble); });
         connect(bubble, &AnswerBubble::reasoningToggled, this, [this, bubble] {
             const int at = _bubbles.key(bubble, -1);
@@ -467,7 +467,7 @@ void DataAssistantScreen::_syncBubbles() {
 
 void DataAssistantScreen::_dropBubbles() {
     for (auto it = _bubbles.cbegin(); it != _bubbles.cend(); ++it)
-        _list->setIndexWidget(_store._messages().index(it.key()), nullptr);
+        _list->setIndexWidget(_store.messageModel().index(it.key()), nullptr);
     _bubbles.clear();
     _delegate->invalidateAll();
 }
@@ -476,13 +476,13 @@ void DataAssistantScreen::_fillBubble(int row) {
     AnswerBubble *bubble = _bubbles.value(row);
     if (!bubble)
         return;
-    bubble->showMessage(_store._messages(), row, _store._showReasoning(), _flow->_expandedReasoning().contains(row));
+    bubble->showMessage(_store.messageModel(), row, _store.showReasoning(), _flow->expandedReasoning().contains(row));
     _longPress->watch(bubble); // a new answer text comes in new widgets
 }
 
 void DataAssistantScreen::_rowChanged(int row) {
     _fillBubble(row);
-    _delegate->remeasure(_store._messages().index(row));
+    _delegate->remeasure(_store.messageModel().index(row));
     _scheduleSync();
 }
 
@@ -495,10 +495,10 @@ void DataAssistantScreen::_bubbleHeightChanged(AnswerBubble *bubble) {
     QScrollBar *bar = _list->verticalScrollBar();
     const bool following = _followingEnd || _scrollTimer.isActive() || _glide->state() == QAbstractAnimation::Running ||
                            bar->value() >= bar->maximum();
-    _delegate->remeasure(_store._messages().index(row));
+    _delegate->remeasure(_store.messageModel().index(row));
     _longPress->watch(bubble); // its new views
     if (following && !_scrollTimer.isActive())
-        _scrollToBottom(_scrollAnimated);
+        scrollChatToBottom(_scrollAnimated);
     _scheduleSync();
 }
 
@@ -507,7 +507,7 @@ void DataAssistantScreen::_flushRepaints() {
     const QSet<int> rows = std::exchange(_dirtyRows, {});
     for (int row : rows) {
         _fillBubble(row);
-        _delegate->remeasure(_store._messages().index(row));
+        _delegate->remeasure(_store.messageModel().index(row));
     }
     if (!rows.isEmpty())
         _scheduleSync();

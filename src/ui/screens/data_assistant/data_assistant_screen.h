@@ -58,10 +58,10 @@ public:
     // Every answer bubble in view shows all of its texts (they are laid out over several turns).
     bool bubblesLaidOut() const;
 
-    void _copyToClipboard(const QString &text);
-    void _scrollToBottom(bool animate = false);
+    void copyToClipboard(const QString &text);
+    void scrollChatToBottom(bool animate = false);
     // Moves the list as the screen's own scroll, which does not count as the user scrolling away.
-    void _scrollItselfTo(int value);
+    void scrollItselfTo(int value);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,26 +2,26 @@
 
 #include "styling/component_styles.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "feedback/snack_bar_extension.h"
 #include "compare/comparison_sources.h"
 #include "compare/workspace_diff.h"
 #include "exporting/open_file_dialog.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/workspace_repository.h"
 #include "screens/data_compare/compare_report_view.h"
 #include "screens/data_compare/workspace_picker_sheet.h"
 #include "services/api_service.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
 #include "widgets/busy_button.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_failure_bar.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QGridLayout>
@@ -118,7 +118,7 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     _swapButton->setIconSize(QSize(22, 22));
     _swapButton->setCursor(Qt::PointingHandCursor);
     _swapButton->setToolTip(QStringLiteral("交换左右数据源"));
-    connect(_swapButton, &QToolButton::clicked, this, &DataCompareScreen::_swapSources);
+    connect(_swapButton, &QToolButton::clicked, this, &DataCompareScreen::swapSources);
     auto *swapColumn = new QVBoxLayout;
     swapColumn->setContentsMargins(8, 0, 8, 0);
     swapColumn->addStretch(1);
@@ -133,7 +133,7 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     _serverListFailure = new LoadFailureBar(content);
     connect(_serverListFailure, &LoadFailureBar::retryRequested, this, [this] {
         if (!_loadingWorkspaces)
-            detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
+            detached(loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
     });
     column->addWidget(_serverListFailure);
 
@@ -147,13 +147,13 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     _runButton->setStyleSheet(ComponentStyles::filledButtonSheet(QColor(0x4C, 0xAF, 0x50),
                                                                  QStringLiteral("border-radius: 8px; font-size: 16px; font-weight: bold;")) +
                               QStringLiteral("QPushButton:disabled { background: #A5D6A7; border-color: #A5D6A7; }"));
-    connect(_runButton, &QPushButton::clicked, this, [this] { detached(_runCompare(), QStringLiteral("对比失败: ")); });
+    connect(_runButton, &QPushButton::clicked, this, [this] { detached(runCompare(), QStringLiteral("对比失败: ")); });
     column->addWidget(_runButton);
     _compareFailure = new LoadFailureBar(content);
     _compareFailure->setObjectName(QStringLiteral("compareFailureBar"));
     connect(_compareFailure, &LoadFailureBar::retryRequested, this, [this] {
         if (!_running)
-            detached(_runCompare(), QStringLiteral("对比失败: "));
+            detached(runCompare(), QStringLiteral("对比失败: "));
     });
     column->addWidget(_compareFailure);
 
@@ -165,7 +165,7 @@ DataCompareScreen::DataCompareScreen(std::optional<QString> workspaceKey, std::o
     outer->addWidget(new FooterWidget(this));
 
     _refresh();
-    detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
+    detached(loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
 }
 
 DataCompareScreen::~DataCompareScreen() { _cancel.cancel(); }
@@ -202,9 +202,9 @@ QWidget *DataCompareScreen::_buildSourceCard(QWidget *parent, bool isLeft, const
     w.wsType = _buildSourceTypeButton(frame, QStringLiteral("WS"), "wsTypeButton");
     w.jsonType = _buildSourceTypeButton(frame, QStringLiteral("JSON"), "jsonTypeButton");
     connect(w.wsType, &QPushButton::clicked, this,
-            [this, isLeft] { _updateSource(isLeft, _side(isLeft).copyWith(CompareSourceType::workspace)); });
+            [this, isLeft] { updateSource(isLeft, _side(isLeft).copyWith(CompareSourceType::workspace)); });
     connect(w.jsonType, &QPushButton::clicked, this,
-            [this, isLeft] { _updateSource(isLeft, _side(isLeft).copyWith(CompareSourceType::jsonFile)); });
+            [this, isLeft] { updateSource(isLeft, _side(isLeft).copyWith(CompareSourceType::jsonFile)); });
     column->addWidget(w.wsType);
     column->addWidget(w.jsonType);
     column->addWidget(_buildWorkspacePicker(frame, isLeft));
@@ -238,9 +238,9 @@ QWidget *DataCompareScreen::_buildWorkspacePicker(QWidget *parent, bool isLeft) 
     arrowRow->addWidget(arrow);
     connect(w.workspaceButton, &QPushButton::clicked, this, [this, isLeft] {
         if (_workspaces.isEmpty())
-            detached(_loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
+            detached(loadWorkspaces(), QStringLiteral("加载 Workspace 列表失败: "));
         else
-            detached(_showWorkspacePicker(isLeft), QStringLiteral("选择 Workspace 失败: "));
+            detached(showWorkspacePicker(isLeft), QStringLiteral("选择 Workspace 失败: "));
     });
     column->addWidget(w.workspaceButton);
 
@@ -265,7 +265,7 @@ QWidget *DataCompareScreen::_buildJsonPicker(QWidget *parent, bool isLeft) {
     w.jsonButton = pickerButton(w.jsonPicker, MaterialIcons::icon("upload", kPickerIconColour, 18), QStringLiteral("选择 JSON"),
                                 "jsonPickerButton");
     connect(w.jsonButton, &QPushButton::clicked, this,
-            [this, isLeft] { detached(_pickJsonFile(isLeft), QStringLiteral("读取 JSON 失败: ")); });
+            [this, isLeft] { detached(pickJsonFile(isLeft), QStringLiteral("读取 JSON 失败: ")); });
     column->addWidget(w.jsonButton);
     w.jsonLabel = compareLabel(QString(), w.jsonPicker, "jsonLabel");
     w.jsonLabel->setAlignment(Qt::AlignCenter);
@@ -364,13 +364,13 @@ void DataCompareScreen::_setReport(std::optional<Json> report) {
     _reportView->setReport(_report);
 }
 
-void DataCompareScreen::_updateSource(bool isLeft, SourceSelection selection) {
+void DataCompareScreen::updateSource(bool isLeft, SourceSelection selection) {
     _side(isLeft) = std::move(selection);
     _setReport(std::nullopt);
     _refresh();
 }
 
-void DataCompareScreen::_swapSources() {
+void DataCompareScreen::swapSources() {
     if (_running)
         return;
     std::swap(_left, _right);
@@ -378,7 +378,7 @@ void DataCompareScreen::_swapSources() {
     _refresh();
 }
 
-QCoro::Task<> DataCompareScreen::_loadWorkspaces() {
+QCoro::Task<> DataCompareScreen::loadWorkspaces() {
     const PageGuard self(this);
     if (!self)
         co_return;
@@ -427,7 +427,7 @@ QCoro::Task<> DataCompareScreen::_loadWorkspaces() {
         if (initialApplies && autoRun) {
             _afterFirstFrame([this] {
                 if (PageGuard(this))
-                    detached(_runCompare(), QStringLiteral("对比失败: "));
+                    detached(runCompare(), QStringLiteral("对比失败: "));
             });
         } else if (initialGiven && !initialApplies) {
             _afterFirstFrame([this] {
@@ -443,7 +443,7 @@ QCoro::Task<> DataCompareScreen::_loadWorkspaces() {
         _clearFlag(_loadingWorkspaces);
 }
 
-QCoro::Task<> DataCompareScreen::_runCompare() {
+QCoro::Task<> DataCompareScreen::runCompare() {
     const PageGuard self(this);
     if (!self || _running)
         co_return;
@@ -483,17 +483,17 @@ QCoro::Task<> DataCompareScreen::_runCompare() {
         _clearFlag(_running);
 }
 
-QCoro::Task<> DataCompareScreen::_showWorkspacePicker(bool isLeft) {
+QCoro::Task<> DataCompareScreen::showWorkspacePicker(bool isLeft) {
     const PageGuard self(this);
     const SourceSelection atOpen = _side(isLeft);
     auto *sheet = new WorkspacePickerSheet(this, _workspaces, atOpen.workspaceKey, _loadingWorkspaces);
     const std::optional<QString> picked = co_await showAndTake(sheet, [](WorkspacePickerSheet &s) { return s.pickedKey(); });
     if (!self || !picked)
         co_return;
-    _updateSource(isLeft, atOpen.copyWith(std::nullopt, picked));
+    updateSource(isLeft, atOpen.copyWith(std::nullopt, picked));
 }
 
-QCoro::Task<> DataCompareScreen::_pickJsonFile(bool isLeft) {
+QCoro::Task<> DataCompareScreen::pickJsonFile(bool isLeft) {
     const PageGuard self(this);
     try {
         const std::optional<PickedFile> file =
@@ -514,7 +514,7 @@ QCoro::Task<> DataCompareScreen::_pickJsonFile(bool isLeft) {
             showErrorSnackBar(this, decoded.refusal);
             co_return;
         }
-        _updateSource(isLeft, _side(isLeft).copyWith(std::nullopt, std::nullopt, decoded.data,
+        updateSource(isLeft, _side(isLeft).copyWith(std::nullopt, std::nullopt, decoded.data,
                                                       QString(file->name).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1)));
     } catch (const std::exception &e) {
         if (self)

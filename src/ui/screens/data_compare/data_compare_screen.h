@@ -57,14 +57,14 @@ public:
     // Loads and sorts the workspace list (the user's local workspaces when the server's list
     // cannot be had, under a line that says why with "重试"), then applies the initial data or
     // the default selections.
-    QCoro::Task<> _loadWorkspaces();
+    QCoro::Task<> loadWorkspaces();
     // Resolves both sides, compares them off the UI thread and keeps the report; a failure
     // shows "对比失败：" and its text form.
-    QCoro::Task<> _runCompare();
-    QCoro::Task<> _pickJsonFile(bool isLeft);
-    QCoro::Task<> _showWorkspacePicker(bool isLeft);
-    void _updateSource(bool isLeft, SourceSelection selection);
-    void _swapSources();
+    QCoro::Task<> runCompare();
+    QCoro::Task<> pickJsonFile(bool isLeft);
+    QCoro::Task<> showWorkspacePicker(bool isLeft);
+    void updateSource(bool isLeft, SourceSelection selection);
+    void swapSources();
 
 signals:
     // After every change of what the screen shows (sides, list, running, report).

@@ -1,16 +1,16 @@
 #include "screens/data_management/workspace_data_management_screen.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "feedback/screen_action.h"
-#include "feedback/snack_bar_extension.h"
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
 #include "backup/workspace_import_file.h"
 #include "backup/workspace_overwrite_service.h"
 #include "compare/comparison_selection.h"
 #include "exporting/open_file_dialog.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
 #include "repositories/workspace_repository.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/import_confirm_dialog.h"
@@ -18,18 +18,18 @@
 #include "services/api_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "styling/material_icons.h"
 #include "utils/background_work.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/action_row.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dialogs/choice_dialog.h"
-#include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "widgets/lists/load_failure_bar.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/dialogs/progress_dialog.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/lists/load_failure_bar.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -99,13 +99,13 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     _exportEntry = new ActionRow(MaterialIcons::icon("download", QColor(0x4C, 0xAF, 0x50), 24), QStringLiteral("导出 Workspace 数据"),
                                  QStringLiteral("将当前 Workspace 的所有数据导出为JSON备份文件"), cardFrame);
     _exportEntry->setObjectName(QStringLiteral("exportEntry"));
-    connect(_exportEntry, &ActionRow::clicked, this, [this] { detached(_exportWorkspaceData(), QStringLiteral("导出数据失败: ")); });
+    connect(_exportEntry, &ActionRow::clicked, this, [this] { detached(exportWorkspaceData(), QStringLiteral("导出数据失败: ")); });
     card->addWidget(_exportEntry);
     card->addWidget(divider(cardFrame));
     _importEntry = new ActionRow(MaterialIcons::icon("upload", QColor(0xFF, 0x98, 0x00), 24), QStringLiteral("导入数据（覆盖）"),
                                  QStringLiteral("从备份文件恢复数据，将完全替换当前 Workspace 的业务数据"), cardFrame);
     _importEntry->setObjectName(QStringLiteral("importEntry"));
-    connect(_importEntry, &ActionRow::clicked, this, [this] { detached(_importWorkspaceData(), QStringLiteral("导入数据失败: ")); });
+    connect(_importEntry, &ActionRow::clicked, this, [this] { detached(importWorkspaceData(), QStringLiteral("导入数据失败: ")); });
     card->addWidget(_importEntry);
     _importRefused = new ActionRow(MaterialIcons::icon("upload", QColor(0x9E, 0x9E, 0x9E), 24), QStringLiteral("导入数据（覆盖）"),
                                    kNotAllowed, cardFrame);
@@ -121,7 +121,7 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     _roleRetry->setCursor(Qt::PointingHandCursor);
     _roleRetry->setFlat(true);
     _roleRetry->setStyleSheet(QStringLiteral("color: #C62828; font-weight: 600; padding: 4px 8px;"));
-    connect(_roleRetry, &QPushButton::clicked, this, [this] { detached(_loadUserRole(), QStringLiteral("加载用户角色失败: ")); });
+    connect(_roleRetry, &QPushButton::clicked, this, [this] { detached(loadUserRole(), QStringLiteral("加载用户角色失败: ")); });
     card->addWidget(_roleRetry, 0, Qt::AlignRight);
     _reading = new BusySpinner(QColor(0xFF, 0x98, 0x00), 20, cardFrame);
     _reading->setObjectName(QStringLiteral("importSpinner"));
@@ -130,7 +130,7 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     _importFailure->setObjectName(QStringLiteral("importFailureBar"));
     connect(_importFailure, &LoadFailureBar::retryRequested, this, [this] {
         if (!_importing)
-            detached(_importWorkspaceData(std::exchange(_failedPick, std::nullopt)), QStringLiteral("导入数据失败: "));
+            detached(importWorkspaceData(std::exchange(_failedPick, std::nullopt)), QStringLiteral("导入数据失败: "));
     });
     card->addWidget(_importFailure);
     column->addWidget(cardFrame);
@@ -141,12 +141,12 @@ WorkspaceDataManagementScreen::WorkspaceDataManagementScreen(QWidget *parent, Cl
     outer->addWidget(new FooterWidget(this));
 
     _refresh();
-    detached(_loadUserRole(), QStringLiteral("加载用户角色失败: "));
+    detached(loadUserRole(), QStringLiteral("加载用户角色失败: "));
 }
 
 void WorkspaceDataManagementScreen::_refresh() {
     _pages->setCurrentIndex(_isLoading ? 0 : 1);
-    const bool allowed = _canImportData();
+    const bool allowed = canImportData();
     _importEntry->setVisible(allowed);
     _importRefused->setVisible(!allowed);
     // A role that could not be read is no refusal: the entry says why it is off.
@@ -159,7 +159,7 @@ void WorkspaceDataManagementScreen::_refresh() {
     _reading->setVisible(_importing);
 }
 
-bool WorkspaceDataManagementScreen::_canImportData() const {
+bool WorkspaceDataManagementScreen::canImportData() const {
     if (!_currentWorkspace || !_userRole)
         return false;
     if (_currentWorkspace->isLocal())
@@ -167,7 +167,7 @@ bool WorkspaceDataManagementScreen::_canImportData() const {
     return *_userRole == QLatin1String("owner") || *_userRole == QLatin1String("admin");
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
+QCoro::Task<> WorkspaceDataManagementScreen::loadUserRole() {
     const PageGuard self(this);
     _isLoading = true;
     _roleFailure.reset();
@@ -221,7 +221,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_loadUserRole() {
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() {
+QCoro::Task<> WorkspaceDataManagementScreen::exportWorkspaceData() {
     // One export at a time: the current workspace is read before the progress dialog covers the
     // screen, and a second press meanwhile would start a second export.
     if (_exporting)
@@ -229,16 +229,16 @@ QCoro::Task<> WorkspaceDataManagementScreen::_exportWorkspaceData() {
     const PageGuard self(this);
     _exporting = true;
     _refresh();
-    co_await exportWorkspaceData(this, _clock);
+    co_await ::exportWorkspaceData(this, _clock);
     if (!self)
         co_return;
     _exporting = false;
     _refresh();
 }
 
-QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData(std::optional<PickedFile> again) {
+QCoro::Task<> WorkspaceDataManagementScreen::importWorkspaceData(std::optional<PickedFile> again) {
     const PageGuard self(this);
-    if (!_canImportData()) {
+    if (!canImportData()) {
         showErrorSnackBar(this, kNotAllowed);
         co_return;
     }
@@ -305,7 +305,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_importWorkspaceData(std::optional<
     if (self && summary) {
         auto *dialog = new ImportConfirmDialog(this, *summary);
         connect(dialog, &ImportConfirmDialog::compareRequested, this,
-                [this, dialog, file, fileName] { _openDataCompareFromImportDialog(dialog, file, fileName); });
+                [this, dialog, file, fileName] { openDataCompareFromImportDialog(dialog, file, fileName); });
         const bool confirmed = co_await showAndTake(dialog, [](ImportConfirmDialog &d) { return d.result() == QDialog::Accepted; });
         if (self && confirmed)
             co_await _overwrite(workspace, file);
@@ -368,7 +368,7 @@ QCoro::Task<> WorkspaceDataManagementScreen::_overwrite(WorkspaceKey workspace, 
     co_await showAndTake(done, [](ChoiceDialog &d) { return d.result(); });
 }
 
-void WorkspaceDataManagementScreen::_openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,
+void WorkspaceDataManagementScreen::openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file,
                                                                      const QString &fileName) {
     Navigator *navigator = Navigator::of(this);
     if (!_currentWorkspace || !navigator || !file)

@@ -40,14 +40,14 @@ public:
     bool isExporting() const { return _exporting; }
 
     // The current workspace and the signed-in user's role in it; run once, when the screen opens.
-    QCoro::Task<> _loadUserRole();
-    bool _canImportData() const;
-    QCoro::Task<> _exportWorkspaceData();
+    QCoro::Task<> loadUserRole();
+    bool canImportData() const;
+    QCoro::Task<> exportWorkspaceData();
     // Picks the file and reads it, or reads `again` (the file whose reading failed) once more.
-    QCoro::Task<> _importWorkspaceData(std::optional<PickedFile> again = std::nullopt);
+    QCoro::Task<> importWorkspaceData(std::optional<PickedFile> again = std::nullopt);
     // Pushes the comparison of `file` with the current workspace above `dialog`, which stays
     // open beneath it and is shown again on return.
-    void _openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
+    void openDataCompareFromImportDialog(OverlayDialog *dialog, std::shared_ptr<const Json> file, const QString &fileName);
 
 private:
     QCoro::Task<> _overwrite(WorkspaceKey workspace, std::shared_ptr<const Json> file);

@@ -1,22 +1,15 @@
 #include "screens/employees/employee_records_screen.h"
 
-#include "app/page_guard.h"
-#include "repositories/parties/customer_repository.h"
 #include "repositories/money_records/income_repository.h"
 #include "repositories/money_records/remittance_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/parties/supplier_repository.h"
-#include "services/auth_service.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/statements/statement_columns.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/lists/record_table_model.h"
-#include "widgets/lists/summary_strip.h"
-#include "utils/dates/record_day.h"
-
-#include <QLabel>
 
 using namespace RecordScreenParts;
 
@@ -34,7 +27,61 @@ enum RecordColumn {
 
 QColor directionColour(bool moneyIn) { return moneyIn ? MaterialColors::green.primary() : MaterialColors::red.primary(); }
 
-QList<SummaryStrip::Item> summaryItems(const QList<EmployeeRecords::RecordRow> &rows, const EmployeeRecords::Summary &s) {
+} // namespace
+
+struct EmployeeRecordsKind::Repositories {
+    IncomeRepository incomeRepository;
+    RemittanceRepository remittanceRepository;
+    CustomerRepository customerRepository;
+    SupplierRepository supplierRepository;
+};
+
+const PartyRecords::RecordKinds &EmployeeRecordsKind::kinds() {
+    static const PartyRecords::RecordKinds kinds{EmployeeRecords::incomeType, EmployeeRecords::remittanceType};
+    return kinds;
+}
+
+PartyRecordsView::PageLook EmployeeRecordsKind::look() {
+    PartyRecordsView::PageLook look{MaterialColors::purple, QStringLiteral("incomeFirstButton"),
+        QStringLiteral("横向和纵向滑动可查看完整表格，进账以绿色显示（进账退款为红色），汇款以红色显示（汇款退款为绿色）"),
+        QStringLiteral("员工业务记录"), MaterialIcons::icon("person", MaterialColors::purple.shade(800), 20),
+        MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), QStringLiteral("暂无业务记录"), true};
+    look.choiceBoxName = QStringLiteral("typeFilter");
+    look.choiceHint = QStringLiteral("选择类型");
+    look.columns = {QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),
+                    QStringLiteral("优惠"), QStringLiteral("付款方式"), QStringLiteral("备注")};
+    look.widths = {190, 90, 150, 120, 100, 110, 200};
+    look.thumbShade = 700;
+    return look;
+}
+
+QString EmployeeRecordsKind::emptyHint(const QString &type) {
+    return type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
+                                             : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录");
+}
+
+QCoro::Task<EmployeeRecordsKind::Sources> EmployeeRecordsKind::read(std::shared_ptr<Repositories> repos) {
+    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, fullReadPageSize()); };
+    auto remittancePage = [repos](int page) {
+        return repos->remittanceRepository.getRemittances(page, fullReadPageSize());
+    };
+    auto [customers, suppliers, incomes, remittances] =
+        co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
+                         readAllPages(incomePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()));
+    co_return Sources{std::move(customers), std::move(suppliers), std::move(incomes.items), std::move(remittances.items)};
+}
+
+EmployeeRecordsKind::Loaded EmployeeRecordsKind::build(Sources sources, const RecordsScreenFilter &filter) {
+    return {EmployeeRecords::buildRows(
+        sources, {filter.partyId, filter.choice, filter.range, filter.descending, filter.tieFirst})};
+}
+
+void EmployeeRecordsKind::showChoices(QComboBox *box, const Loaded &, const QString &selected) {
+    PartyRecordsView::showChoices(box, {EmployeeRecords::allTypes, EmployeeRecords::incomeType, EmployeeRecords::remittanceType},
+                                  selected);
+}
+
+QList<SummaryStrip::Item> EmployeeRecordsKind::summaryItems(const Loaded &loaded, const Summary &s) {
     using EmployeeRecords::MoneyPlace;
     const auto money = [](const EmployeeRecords::MoneyText &m) { return std::pair(m.text, directionColour(m.moneyIn)); };
     const auto [income, incomeColour] = money(EmployeeRecords::moneyText(MoneyPlace::incomeFigure, s.totalIncome));
@@ -43,7 +90,7 @@ QList<SummaryStrip::Item> summaryItems(const QList<EmployeeRecords::RecordRow> &
     const auto [avgIncome, avgIncomeColour] = money(EmployeeRecords::averageIncome(s));
     const auto [avgRemittance, avgRemittanceColour] = money(EmployeeRecords::averageRemittance(s));
     return {
-        {QStringLiteral("业务记录数"), QString::number(rows.size()), MaterialColors::blue.primary()},
+        {QStringLiteral("业务记录数"), QString::number(loaded.rows.size()), MaterialColors::blue.primary()},
         {QStringLiteral("进账记录数"), QString::number(s.incomeCount), MaterialColors::green.primary()},
         {QStringLiteral("汇款记录数"), QString::number(s.remittanceCount), MaterialColors::red.primary()},
         {QStringLiteral("进账总额"), income, incomeColour},
@@ -54,7 +101,7 @@ QList<SummaryStrip::Item> summaryItems(const QList<EmployeeRecords::RecordRow> &
     };
 }
 
-QVariant recordCell(const EmployeeRecords::RecordRow &row, int column, int role) {
+QVariant EmployeeRecordsKind::cell(const Row &row, int column, int role) {
     const EmployeeRecords::MoneyText amount = EmployeeRecords::rowAmount(row);
     switch (role) {
     case Qt::DisplayRole:
@@ -88,7 +135,7 @@ QVariant recordCell(const EmployeeRecords::RecordRow &row, int column, int role)
     }
 }
 
-QVariant totalCell(const EmployeeRecords::Summary &s, int column, int role) {
+QVariant EmployeeRecordsKind::totalCell(const Loaded &, const Summary &s, int column, int role) {
     switch (role) {
     case Qt::DisplayRole:
         switch (RecordColumn(column)) {
@@ -106,188 +153,22 @@ QVariant totalCell(const EmployeeRecords::Summary &s, int column, int role) {
     }
 }
 
-} // namespace
-
-struct EmployeeRecordsScreen::Repositories {
-    IncomeRepository incomeRepository;
-    RemittanceRepository remittanceRepository;
-    CustomerRepository customerRepository;
-    SupplierRepository supplierRepository;
-};
+ExportText EmployeeRecordsKind::textForExport(const Loaded &loaded, const Summary &s, const QString &employeeName,
+                                              const RecordsScreenFilter &filter, std::optional<QString> username,
+                                              const Clock &clock) {
+    EmployeeRecords::ExportInput input;
+    input.rows = loaded.rows;
+    input.summary = s;
+    input.employeeName = employeeName;
+    input.type = filter.choice;
+    input.range = filter.range;
+    input.username = std::move(username);
+    return ExportText::of(&EmployeeRecords::exportText, input, clock);
+}
 
 EmployeeRecordsScreen::EmployeeRecordsScreen(qint64 employeeId, QString employeeName, QWidget *parent)
     : EmployeeRecordsScreen(employeeId, std::move(employeeName), systemClock(), {}, parent) {}
 
 EmployeeRecordsScreen::EmployeeRecordsScreen(qint64 employeeId, QString employeeName, Clock clock,
                                              DateRangeOpener openDateRange, QWidget *parent)
-    : QWidget(parent), _employeeId(employeeId), _employeeName(std::move(employeeName)), _clock(std::move(clock)),
-      _repos(std::make_shared<Repositories>()),
-      _flow(this, {&_dateRange, &_sortDescending, &_incomeFirst, &_state}, MaterialColors::purple.primary(), _clock,
-            std::move(openDateRange), {[this] { _refresh(); }, [this] { _refreshActions(); }, [this] { _fetchRecords(); },
-             [this] { _refreshContent(); }}) {
-    setObjectName(QStringLiteral("employeeRecordsScreen"));
-    _loadedFilter.employeeId = _employeeId;
-    _buildView();
-    _refresh();
-    _fetchRecords();
-}
-
-EmployeeRecordsScreen::~EmployeeRecordsScreen() = default;
-
-// ---- data --------------------------------------------------------------------------------
-
-EmployeeRecords::Filter EmployeeRecordsScreen::_filter() const {
-    EmployeeRecords::Filter filter;
-    filter.employeeId = _employeeId;
-    filter.type = _selectedType;
-    filter.range = _dateRange;
-    filter.descending = _sortDescending;
-    filter.incomeFirst = _incomeFirst;
-    return filter;
-}
-
-QCoro::Task<> EmployeeRecordsScreen::_fetchRecords() {
-    // The load works on the filters and orders as they are now; a later change starts its own.
-    const EmployeeRecords::Filter filter = _filter();
-    return _flow.fetch(QStringLiteral("加载记录失败: "), [this, filter](quint64 load) { return _load(load, filter); });
-}
-
-QCoro::Task<> EmployeeRecordsScreen::_load(quint64 load, EmployeeRecords::Filter filter) {
-    const PageGuard self(this);
-    // The repositories outlive a screen closed while its reads run.
-    const std::shared_ptr<Repositories> repos = _repos;
-    auto incomePage = [repos](int page) { return repos->incomeRepository.getIncomes(page, fullReadPageSize()); };
-    auto remittancePage = [repos](int page) {
-        return repos->remittanceRepository.getRemittances(page, fullReadPageSize());
-    };
-    auto [customers, suppliers, incomes, remittances] =
-        co_await whenAll(repos->customerRepository.getAllCustomers(), repos->supplierRepository.getAllSuppliers(),
-                         readAllPages(incomePage, fullReadPageSize()), readAllPages(remittancePage, fullReadPageSize()));
-    if (!self || !_state.finish(load))
-        co_return;
-    const EmployeeRecords::Sources sources{std::move(customers), std::move(suppliers), std::move(incomes.items),
-                          std::move(remittances.items)};
-    QList<EmployeeRecords::RecordRow> rows = EmployeeRecords::buildRows(sources, filter);
-    _customers = sources.customers;
-    _suppliers = sources.suppliers;
-    _records = std::move(rows);
-    _calculateSummary(_records);
-    _loadedFilter = filter;
-    _fillTable();
-    _refresh();
-}
-
-void EmployeeRecordsScreen::_calculateSummary(const QList<EmployeeRecords::RecordRow> &rows) {
-    const EmployeeRecords::Summary s = EmployeeRecords::calculateSummary(rows);
-    _totalIncome = s.totalIncome;
-    _totalRemittance = s.totalRemittance;
-    _totalDiscount = s.totalDiscount;
-    _netIncome = s.netIncome;
-    _incomeCount = s.incomeCount;
-    _remittanceCount = s.remittanceCount;
-    _refreshSummary();
-}
-
-EmployeeRecords::Summary EmployeeRecordsScreen::summary() const {
-    return {_totalIncome, _totalRemittance, _totalDiscount, _netIncome, _incomeCount, _remittanceCount};
-}
-
-void EmployeeRecordsScreen::_toggleSortOrder() { _flow.toggleSortOrder(); }
-
-void EmployeeRecordsScreen::_toggleIncomeFirst() { _flow.toggleTie(); }
-
-void EmployeeRecordsScreen::_selectType(const QString &type) {
-    _selectedType = type;
-    _refresh();
-    _fetchRecords();
-}
-
-QCoro::Task<> EmployeeRecordsScreen::_selectDateRange() { return _flow.selectDateRange(); }
-
-void EmployeeRecordsScreen::_clearDateRange() { _flow.clearDateRange(); }
-
-ExportText EmployeeRecordsScreen::_exportText() const {
-    EmployeeRecords::ExportInput input;
-    input.rows = _records;
-    input.summary = summary();
-    input.employeeName = _employeeName;
-    input.type = _loadedFilter.type;
-    input.range = _loadedFilter.range;
-    input.username = AuthService::instance().getCurrentUsername();
-    return ExportText::of(&EmployeeRecords::exportText, input, _clock);
-}
-
-QString EmployeeRecordsScreen::_exportBaseName() const { return EmployeeRecords::exportBaseName(_employeeName, _loadedFilter.type); }
-
-QCoro::Task<> EmployeeRecordsScreen::_exportToCSV() { return _flow.offerExport(_exportBaseName(), _exportText()); }
-
-// ---- view --------------------------------------------------------------------------------
-
-void EmployeeRecordsScreen::_buildView() {
-    PartyRecordsView::PageActions actions;
-    actions.toggleSort = [this] { _toggleSortOrder(); };
-    actions.toggleTie = [this] { _toggleIncomeFirst(); };
-    actions.exportRecords = [this] { _exportToCSV(); };
-    actions.pickRange = [this] { _selectDateRange(); };
-    actions.clearRange = [this] { _clearDateRange(); };
-    actions.reload = [this] { _fetchRecords(); };
-    actions.toggleSummary = [this] {
-        _isSummaryExpanded = !_isSummaryExpanded;
-        _refreshSummary();
-    };
-    actions.restyle = [this] { _refreshActions(); };
-    actions.choose = [this](const QString &type) { _selectType(type); };
-    PartyRecordsView::PageLook look{MaterialColors::purple, QStringLiteral("incomeFirstButton"),
-        QStringLiteral("横向和纵向滑动可查看完整表格，进账以绿色显示（进账退款为红色），汇款以红色显示（汇款退款为绿色）"),
-        QStringLiteral("员工业务记录"), MaterialIcons::icon("person", MaterialColors::purple.shade(800), 20),
-        MaterialIcons::icon("receipt_long", MaterialColors::grey.shade(400), 64), QStringLiteral("暂无业务记录"), true};
-    look.choiceBoxName = QStringLiteral("typeFilter");
-    look.choiceHint = QStringLiteral("选择类型");
-    look.columns = {QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("客户/供应商"), QStringLiteral("金额"),
-                    QStringLiteral("优惠"), QStringLiteral("付款方式"), QStringLiteral("备注")};
-    look.widths = {190, 90, 150, 120, 100, 110, 200};
-    look.thumbShade = 700;
-    _page = PartyRecordsView::buildPage(this, _employeeName, look, actions);
-}
-
-void EmployeeRecordsScreen::_fillTable() {
-    // The rows, then the total row.
-    const EmployeeRecords::Summary s = summary();
-    _page.model->setContent(int(_records.size()) + 1, [this, s](int row, int column, int role) {
-        if (row == _records.size())
-            return totalCell(s, column, role);
-        return recordCell(_records.at(row), column, role);
-    });
-}
-
-void EmployeeRecordsScreen::_refresh() {
-    _refreshActions();
-    PartyRecordsView::showChoices(_page.choiceBox,
-                                  {EmployeeRecords::allTypes, EmployeeRecords::incomeType, EmployeeRecords::remittanceType},
-                                  _selectedType);
-    showRange(_page.dateBox, _dateRange, QStringLiteral("日期范围"));
-    _page.card.title->setText(_employeeName + QStringLiteral("  ") + _selectedType);
-    _refreshSummary();
-    _refreshContent();
-}
-
-void EmployeeRecordsScreen::_refreshActions() {
-    static const PartyRecords::RecordKinds kinds{EmployeeRecords::incomeType, EmployeeRecords::remittanceType};
-    PartyRecordsView::showActions(_page, _sortDescending, _incomeFirst, kinds);
-}
-
-void EmployeeRecordsScreen::_refreshSummary() {
-    showSummaryExpanded(_page.card, MaterialColors::purple, _isSummaryExpanded);
-    _page.card.strip->setItems(shownFigures(_state, summaryItems(_records, summary())));
-}
-
-void EmployeeRecordsScreen::_refreshContent() {
-    _page.countChip->setText(countText(_state, _records.size()));
-    const QString type = _loadedFilter.type;
-    // What an export writes is one complete load: none is offered before one is in (a later
-    // load keeps the rows on screen, and they export as loaded).
-    _page.exportButton->setEnabled(!_state.loading() || !_records.isEmpty());
-    showContent(_page.pages, _page.table, _state, _records.size(),
-                type == EmployeeRecords::allTypes ? QStringLiteral("该员工还没有经办进账或汇款记录")
-                                 : QStringLiteral("该员工还没有经办 ") + type + QStringLiteral(" 记录"));
-}
+    : PartyRecordsScreen(employeeId, std::move(employeeName), std::move(clock), std::move(openDateRange), parent) {}

@@ -6,95 +6,55 @@
 // Pushed by the employee list's detail dialog ("经办记录") with the employee's id and name; it
 // only reads. Every change of a filter or an order reads everything again.
 
-#include "export/export_text.h"
 #include "books/employee_records.h"
-#include "models/records/party.h"
-#include "utils/dates/day_range.h"
-#include "views/records/list_load_state.h"
-#include "views/statements/party_records_flow.h"
-#include "views/statements/party_records_view.h"
-#include "views/statements/record_screen_parts.h"
+#include "styling/material_colors.h"
+#include "views/statements/party_records_screen.h"
 
-#include <QList>
-#include <QWidget>
+// What sets the employee's records apart: incomes and remittances with their customer or
+// supplier, a type drop-down, money figures, in purple.
+struct EmployeeRecordsKind {
+    struct Repositories;
+    using Row = EmployeeRecords::RecordRow;
+    using Summary = EmployeeRecords::Summary;
+    using Sources = EmployeeRecords::Sources;
+    struct Loaded {
+        QList<Row> rows;
+    };
+    static constexpr const MaterialSwatch &swatch = MaterialColors::purple;
 
-#include <QCoroTask>
+    static QString objectName() { return QStringLiteral("employeeRecordsScreen"); }
+    static QString allChoice() { return EmployeeRecords::allTypes; }
+    static const PartyRecords::RecordKinds &kinds();
+    static PartyRecordsView::PageLook look();
+    static QString emptyHint(const QString &type);
+    // Reads customers, suppliers, incomes and remittances.
+    static QCoro::Task<Sources> read(std::shared_ptr<Repositories> repos);
+    static Loaded build(Sources sources, const RecordsScreenFilter &filter);
+    static Summary summarize(const QList<Row> &rows) { return EmployeeRecords::calculateSummary(rows); }
+    static void showChoices(QComboBox *box, const Loaded &loaded, const QString &selected);
+    static QList<SummaryStrip::Item> summaryItems(const Loaded &loaded, const Summary &s);
+    static QVariant cell(const Row &row, int column, int role);
+    static QVariant totalCell(const Loaded &loaded, const Summary &s, int column, int role);
+    static ExportText textForExport(const Loaded &loaded, const Summary &s, const QString &employeeName,
+                                    const RecordsScreenFilter &filter, std::optional<QString> username, const Clock &clock);
+    static QString exportBaseName(const QString &employeeName, const QString &type) {
+        return EmployeeRecords::exportBaseName(employeeName, type);
+    }
+};
 
-#include <memory>
-#include <optional>
-
-class EmployeeRecordsScreen : public QWidget {
+class EmployeeRecordsScreen : public PartyRecordsScreen<EmployeeRecordsKind> {
     Q_OBJECT
 public:
     EmployeeRecordsScreen(qint64 employeeId, QString employeeName, QWidget *parent = nullptr);
     // `openDateRange` opens the picker (the shared one when empty); tests script it.
     EmployeeRecordsScreen(qint64 employeeId, QString employeeName, Clock clock, DateRangeOpener openDateRange,
                           QWidget *parent = nullptr);
-    ~EmployeeRecordsScreen() override;
 
-    // Reloads customers, suppliers, incomes and remittances with the filters as they are now.
-    // Never throws; a failure shows in the snack bar.
-    QCoro::Task<> _fetchRecords();
-    void _calculateSummary(const QList<EmployeeRecords::RecordRow> &rows);
-    void _toggleSortOrder();
-    void _toggleIncomeFirst();
-    void _selectType(const QString &type);
-    QCoro::Task<> _selectDateRange();
-    void _clearDateRange();
-    QCoro::Task<> _exportToCSV();
-    ExportText _exportText() const;
-    QString _exportBaseName() const;
+    void toggleIncomeFirst() { _toggleTie(); }
+    void selectType(const QString &type) { _selectChoice(type); }
 
-    qint64 employeeId() const { return _employeeId; }
-    QString employeeName() const { return _employeeName; }
-    const QList<EmployeeRecords::RecordRow> &records() const { return _records; }
-    bool isLoading() const { return _state.loading(); }
-    bool sortDescending() const { return _sortDescending; }
-    bool incomeFirst() const { return _incomeFirst; }
-    bool isSummaryExpanded() const { return _isSummaryExpanded; }
-    QString selectedType() const { return _selectedType; }
-    std::optional<DayRange> dateRange() const { return _dateRange; }
-    EmployeeRecords::Summary summary() const;
-    SummaryStrip *summaryStrip() const { return _page.card.strip; }
-    QTableView *table() const { return _page.table; }
-
-private:
-    struct Repositories;
-
-    void _buildView();
-    QCoro::Task<> _load(quint64 load, EmployeeRecords::Filter filter);
-    void _refresh();
-    void _refreshActions();
-    void _refreshSummary();
-    void _refreshContent();
-    void _fillTable();
-    EmployeeRecords::Filter _filter() const;
-
-    const qint64 _employeeId;
-    const QString _employeeName;
-    Clock _clock;
-    std::shared_ptr<Repositories> _repos;
-    ListLoadState _state;
-
-    QList<EmployeeRecords::RecordRow> _records;
-    QList<Customer> _customers;
-    QList<Supplier> _suppliers;
-    bool _sortDescending = true;
-    bool _incomeFirst = true;
-    QString _selectedType = EmployeeRecords::allTypes;
-    bool _isSummaryExpanded = true;
-    std::optional<DayRange> _dateRange;
-    // The six figures of the rows on screen (the summary strip tracks its own scroll offset and
-    // extent and paints its thumb from them).
-    double _totalIncome = 0;
-    double _totalRemittance = 0;
-    double _totalDiscount = 0;
-    double _netIncome = 0;
-    int _incomeCount = 0;
-    int _remittanceCount = 0;
-    // The filters of the load whose rows are on screen; the export names them.
-    EmployeeRecords::Filter _loadedFilter;
-
-    PartyRecordsView::Page _page;
-    PartyRecordsFlow _flow;
+    qint64 employeeId() const { return partyId(); }
+    QString employeeName() const { return partyName(); }
+    bool incomeFirst() const { return tieFirst(); }
+    QString selectedType() const { return selectedChoice(); }
 };

@@ -4,9 +4,9 @@
 #include "repositories/parties/employee_repository.h"
 #include "screens/employees/employee_dialog.h"
 #include "screens/employees/employee_records_screen.h"
-#include "views/parties/party_card_delegate.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/parties/party_card_delegate.h"
 
 #include <QPointer>
 
@@ -79,7 +79,7 @@ EmployeeScreen::EmployeeScreen(Openers openers, PartyListModel *model, QWidget *
 
 EmployeeScreen::~EmployeeScreen() = default;
 
-void EmployeeScreen::_showEmployeeDetailDialog(const Employee &employee) {
+void EmployeeScreen::showEmployeeDetailDialog(const Employee &employee) {
     const qint64 id = employee.id;
     const QString name = employee.name;
     const QPointer<EmployeeScreen> self(this);
@@ -88,13 +88,13 @@ void EmployeeScreen::_showEmployeeDetailDialog(const Employee &employee) {
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewEmployeeRecords(id, name);
+                 self->viewEmployeeRecords(id, name);
          }},
     };
     openDetailDialog(employee, std::move(actions));
 }
 
-void EmployeeScreen::_viewEmployeeRecords(qint64 employeeId, const QString &employeeName) {
+void EmployeeScreen::viewEmployeeRecords(qint64 employeeId, const QString &employeeName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new EmployeeRecordsScreen(employeeId, employeeName));
 }

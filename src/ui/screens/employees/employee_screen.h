@@ -20,22 +20,22 @@ public:
     explicit EmployeeScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
     ~EmployeeScreen() override;
 
-    QCoro::Task<> _fetchEmployees(bool isRefresh = false) { return _fetchParties(isRefresh); }
-    void _filterEmployees() { _filterParties(); }
-    QCoro::Task<> _addEmployee() { return _addParty(); }
-    QCoro::Task<> _editEmployee(Employee employee) { return _editParty(std::move(employee)); }
-    QCoro::Task<> _deleteEmployee(Employee employee) { return _deleteParty(std::move(employee)); }
+    QCoro::Task<> fetchEmployees(bool isRefresh = false) { return fetchParties(isRefresh); }
+    void filterEmployees() { filterParties(); }
+    QCoro::Task<> addEmployee() { return addParty(); }
+    QCoro::Task<> editEmployee(Employee employee) { return editParty(std::move(employee)); }
+    QCoro::Task<> deleteEmployee(Employee employee) { return deleteParty(std::move(employee)); }
     // Opens the employee's detail dialog with its one action "经办记录".
-    void _showEmployeeDetailDialog(const Employee &employee);
+    void showEmployeeDetailDialog(const Employee &employee);
     // Pushes the records the employee handled above this screen; the dialog stays open beneath.
-    void _viewEmployeeRecords(qint64 employeeId, const QString &employeeName);
+    void viewEmployeeRecords(qint64 employeeId, const QString &employeeName);
 
     const QList<Employee> &employees() const { return parties(); }
     const QList<Employee> &filteredEmployees() const { return filteredParties(); }
     PartyListModel *model() const { return _model; }
 
 protected:
-    void _showDetailDialog(const Party &party) override { _showEmployeeDetailDialog(party); }
+    void _showDetailDialog(const Party &party) override { showEmployeeDetailDialog(party); }
 
 private:
     EmployeeScreen(Openers openers, PartyListModel *model, QWidget *parent);

@@ -3,9 +3,9 @@
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "models/records/stock_record.h"
-#include "utils/json_utils.h"
 #include "screens/goods_records/unit_price_calculator_dialog.h"
 #include "styling/material_colors.h"
+#include "utils/json_utils.h"
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/fields/record_form_save.h"
 #include "widgets/pickers/searchable_dropdown_item.h"
@@ -36,16 +36,8 @@ struct GoodsPickLists {
 // Reads the lists of a goods form that its screen could not read (GoodsDialog::readListsFirst);
 // empty when the screen's lists are whole.
 using GoodsListsRead = std::function<QCoro::Task<GoodsPickLists>()>;
-
-// What the user entered in an edit form that another member's change refused: the form's result
-// and the record the form was opened with. The form opens again over the record as reloaded
-// with these entries put back (GoodsDialog::restoreEntries).
-struct GoodsEntries {
-    Json entered;
-    StockRecord before;
-    // Why the save was refused, said at the top of the reopened form (reopenedFormNote).
-    QString refusal = {};
-};
+// The entries of an edit that another member's change refused (see RecordListScreen::editKeepingRefused).
+using GoodsEntries = RefusedEntries<StockRecord>;
 
 // The form in which a goods record (a quantity of one product with a customer, a date, a
 // total and a note) is added or changed. It holds the parts the sale and return dialogs share:

@@ -1,18 +1,19 @@
 #include "screens/goods_records/goods_list_screen.h"
+#include "screens/goods_records/goods_record_kinds.h"
 #include "utils/text/shared_texts.h"
 
 #include "app/page_guard.h"
-#include "views/records/shown_page_size.h"
 #include "repositories/parties/customer_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
+#include "styling/material_icons.h"
 #include "utils/background_work.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "styling/material_icons.h"
+#include "views/records/shown_page_size.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -50,12 +51,21 @@ StockRecordBody goodsBodyFromResult(const Json &result, const StockRecordKeys &k
     return body;
 }
 
+GoodsListScreen::GoodsListScreen(GoodsList kind, ListScreenOpener opener, GoodsDialogOpener dialog, Clock clock,
+                                 QWidget *parent)
+    : GoodsListScreen(goodsListKind(kind), dialog ? std::move(dialog) : goodsDialogOf(kind), std::move(opener),
+                      std::move(clock), parent) {}
+
 GoodsListScreen::GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, ListScreenOpener opener, Clock clock,
                                  QWidget *parent)
     : RecordListScreen(kind.texts, kind.look, std::move(opener), std::move(clock), parent), _kind(std::move(kind)),
       _dialog(std::move(dialog)), _productRepo(std::make_shared<ProductRepository>()),
       _customerRepo(std::make_shared<CustomerRepository>()), _supplierRepo(std::make_shared<SupplierRepository>()),
-      _customerNames(kUnknownCustomer), _supplierNames(kUnknownSupplier) {}
+      _customerNames(kUnknownCustomer), _supplierNames(kUnknownSupplier) {
+    if (!_kind.screenName.isEmpty())
+        setObjectName(_kind.screenName);
+    start();
+}
 
 struct GoodsListScreen::RowInput {
     QList<StockRecord> records;
@@ -307,19 +317,6 @@ QList<FilterCriterion> GoodsListScreen::_criteriaOf(const CriteriaInput &in) {
     return {product, party, type, creatorCriterion(creators)};
 }
 
-std::optional<qint64> GoodsListScreen::_listIndex(qint64 id) const {
-    for (qsizetype i = 0; i < _records.size(); ++i)
-        if (_records[i].id == id)
-            return qint64(i);
-    return std::nullopt;
-}
-
-std::optional<StockRecord> GoodsListScreen::_record(qint64 id) const {
-    if (const std::optional<qint64> index = _listIndex(id))
-        return _records.at(*index);
-    return std::nullopt;
-}
-
 namespace {
 // The lists a goods form picks from, read for it.
 QCoro::Task<GoodsPickLists> readGoodsPickLists(std::shared_ptr<ProductRepository> productRepo,
@@ -357,7 +354,7 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
     const auto update = _kind.update;
     const StockRecordKeys *keys = _kind.keys;
     return editKeepingRefused<GoodsEntries>(
-        id, [this](qint64 key) { return _record(key); }, [this](qint64 key) { return _listIndex(key); },
+        id, [this](qint64 key) { return recordIn(_records, key); }, [this](qint64 key) { return listIndexIn(_records, key); },
         [update, keys](const StockRecord &opened, const Json &result, std::optional<qint64> listIndex) {
             return update(opened, goodsBodyFromResult(result, *keys), listIndex);
         },
@@ -367,18 +364,10 @@ QCoro::Task<bool> GoodsListScreen::editRecord(qint64 id) {
         });
 }
 
-std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) {
-    // The record is looked for where the list shows it, as an edit's is: one or two small reads
-    // on a server, also for a record deleted or moved meanwhile.
-    const std::optional<qint64> listIndex = _listIndex(id);
-    if (!listIndex)
-        return {};
-    const auto remove = _kind.remove;
-    return [remove, record = _records.at(*listIndex), listIndex] { return remove(record, listIndex); };
-}
+std::function<QCoro::Task<>()> GoodsListScreen::deleteRecord(qint64 id) { return deleteShown(_records, id, _kind.remove); }
 
 std::optional<QString> GoodsListScreen::deleteConfirmation(qint64 id) const {
-    const std::optional<StockRecord> r = _record(id);
+    const std::optional<StockRecord> r = recordIn(_records, id);
     if (!r)
         return std::nullopt;
     const QString date = r->date.value_or(QString());
@@ -401,7 +390,7 @@ QCoro::Task<std::optional<DetailRecord>> goodsDetailNow(GoodsListKind::ReadNow r
 } // namespace
 
 std::optional<RecordDetailRequest> GoodsListScreen::detailRequest(qint64 id) const {
-    const std::optional<StockRecord> r = _record(id);
+    const std::optional<StockRecord> r = recordIn(_records, id);
     if (!r)
         return std::nullopt;
     RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id, r->productName, r->toJson(*_kind.keys),

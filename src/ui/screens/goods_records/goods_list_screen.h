@@ -4,8 +4,8 @@
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "models/records/stock_record.h"
-#include "views/records/record_list_screen.h"
 #include "screens/goods_records/goods_dialog.h"
+#include "views/records/record_list_screen.h"
 
 #include <QHash>
 
@@ -26,10 +26,15 @@ using GoodsDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Product> products, QList<Customer> customers, QList<Supplier> suppliers,
     std::optional<StockRecord> record, RecordSave save, std::optional<GoodsEntries> entries, GoodsListsRead readLists)>;
 
+// The goods lists the application has (routes "/sales", "/returns", "/purchases"); their kind
+// tables are in goods_record_kinds.
+enum class GoodsList { sales, returns, purchases };
+
 // What sets one goods list apart: its texts and colours, its record keys, the lines its cards
 // name, and its repository's calls. The calls keep their repository alive themselves (a
 // running call may outlive the screen).
 struct GoodsListKind {
+    QString screenName;     // "salesScreen": the screen's objectName
     RecordListScreen::Texts texts;
     RecordListScreen::Look look;
     const StockRecordKeys *keys = nullptr;
@@ -60,15 +65,25 @@ struct GoodsListKind {
 // server a small first page before them, shownFirstPageSize()); the cards show
 // the product, the party, the quantity with its unit, the amount and the note; the sheet filters
 // by product, party and creator, and purchases also by type (purchase or return).
-class GoodsListScreen : public RecordListScreen {
+//
+// One screen serves every goods kind: sales (the customer's, recorded through SalesDialog and
+// SaleRepository, in blue in the record detail dialog), returns (ReturnsDialog and
+// ReturnRepository, which moves the stock; orange) and purchases (the supplier's, a negative
+// quantity being a return; PurchaseDialog and PurchaseRepository, which moves the stock; green).
+class GoodsListScreen final : public RecordListScreen {
     Q_OBJECT
 public:
+    // The list of `kind` with the kind's real dialog, unless tests hand in `dialog`.
+    explicit GoodsListScreen(GoodsList kind, ListScreenOpener opener = ListScreenOpener::standard(),
+                             GoodsDialogOpener dialog = {}, Clock clock = systemClock(), QWidget *parent = nullptr);
+    // A list set apart by `kind` itself (tests script its calls).
+    GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, ListScreenOpener opener = ListScreenOpener::standard(),
+                    Clock clock = systemClock(), QWidget *parent = nullptr);
+
     const QList<StockRecord> &loadedRecords() const { return _records; }
     const QList<Product> &loadedProducts() const { return _products; }
 
 protected:
-    GoodsListScreen(GoodsListKind kind, GoodsDialogOpener dialog, ListScreenOpener opener, Clock clock,
-                    QWidget *parent);
 
     QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
     QList<FilterCriterion> filterCriteria() const override;
@@ -94,9 +109,6 @@ private:
     };
     static QList<FilterCriterion> _criteriaOf(const CriteriaInput &input);
 
-    std::optional<StockRecord> _record(qint64 id) const;
-    // Where the loaded list (newest first, as the server gave it) holds the record.
-    std::optional<qint64> _listIndex(qint64 id) const;
     // The unit text of the first loaded product of this name, else "公斤".
     QString _unitOf(const QString &productName) const;
     // "数量: 3 袋", "-3" for a purchase return.

@@ -1,32 +1,32 @@
-#include "widgets/page_frame/app_bar_icon_button.h"
 #include "screens/main/main_screen.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
 #include "styling/component_styles.h"
 
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "views/notifications/shell_notification_owners.h"
 #include "app/slide_from_left_route.h"
 #include "backup/auto_backup_service.h"
-#include "services/earlier_workspace_entries.h"
 #include "database/database_helper.h"
 #include "models/api_error.h"
+#include "notifications/system_notification_service.h"
 #include "screens/main/main_tiles.h"
 #include "screens/workspaces/workspace_list_screen.h"
-#include "services/app_style_service.h"
 #include "services/api_service.h"
+#include "services/app_style_service.h"
+#include "services/earlier_workspace_entries.h"
 #include "services/preferences.h"
-#include "notifications/system_notification_service.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/when_all.h"
 #include "views/notifications/member_notification_banner.h"
 #include "views/notifications/notification_list_sheet.h"
+#include "views/notifications/shell_notification_owners.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/page_frame/custom_bottom_navigation.h"
 #include "widgets/edge_scroll_area.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/custom_bottom_navigation.h"
 #include "widgets/page_frame/notification_icon.h"
 #include "widgets/plain_tool_tip.h"
 
@@ -703,7 +703,7 @@ QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
         // What an earlier version kept under the bare id, taken over before anything reads it.
         co_await EarlierWorkspaceEntries::adopt(*id);
         co_await backup.checkAndRecoverWorkspaceExitBackup();
-        if (prefs.getBool(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_on_launch"), id)).value_or(false)) {
+        if (prefs.getBool(AutoBackupService::workspaceSettingKey(QStringLiteral("auto_backup_on_launch"), id)).value_or(false)) {
             try {
                 const bool ok = co_await backup.performAutoBackup();
                 qInfo().noquote() << (ok ? QStringLiteral("workspace启动时自动备份成功") : QStringLiteral("workspace启动时自动备份失败"));
@@ -711,7 +711,7 @@ QCoro::Task<> MainScreen::_handleWorkspaceBackupOnLaunch() {
                 qInfo().noquote() << QStringLiteral("workspace启动时自动备份异常: ") + e.message;
             }
         }
-        const bool enabled = prefs.getBool(AutoBackupService::_getWorkspaceKey(QStringLiteral("auto_backup_enabled"), id)).value_or(false);
+        const bool enabled = prefs.getBool(AutoBackupService::workspaceSettingKey(QStringLiteral("auto_backup_enabled"), id)).value_or(false);
         const int minutes = AutoBackupService::storedIntervalMinutes(id);
         if (enabled) {
             co_await backup.startAutoBackup(minutes);

@@ -2,9 +2,9 @@
 
 #include "models/records/money_record_fields.h"
 #include "models/records/party.h"
+#include "styling/material_icon_glyph.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
-#include "styling/material_icon_glyph.h"
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/fields/record_form_save.h"
 
@@ -35,6 +35,8 @@ struct MoneyPickLists {
 // Reads the lists of a money form that its screen could not read (MoneyDialog::readListsFirst);
 // empty when the screen's lists are whole.
 using MoneyListsRead = std::function<QCoro::Task<MoneyPickLists>()>;
+// The entries of an edit that another member's change refused (see RecordListScreen::editKeepingRefused).
+using MoneyEntries = RefusedEntries<MoneyRecordFields>;
 
 // The form in which a money record (income from a customer, a remittance to a supplier) is
 // added or changed. It holds what both share: the date field (a picker from 2020-01-01 to
@@ -54,15 +56,6 @@ using MoneyListsRead = std::function<QCoro::Task<MoneyPickLists>()>;
 // stored), and one that names no day shows as stored ("日期未知" when missing), never as
 // today's. The concrete dialogs hold their amounts the same way: left as prefilled, they are
 // neither checked nor rewritten.
-// What the user entered in an edit form that another member's change refused: the form's result
-// and the record the form was opened with (see GoodsEntries).
-struct MoneyEntries {
-    Json entered;
-    MoneyRecordFields before;
-    // Why the save was refused, said at the top of the reopened form (reopenedFormNote).
-    QString refusal = {};
-};
-
 class MoneyDialog : public OverlayDialog {
     Q_OBJECT
 public:

@@ -1,15 +1,16 @@
 #include "screens/money_records/money_list_screen.h"
+#include "screens/money_records/money_record_kinds.h"
 
 #include "utils/text/shared_texts.h"
 
 #include "app/page_guard.h"
-#include "views/records/shown_page_size.h"
 #include "repositories/parties/employee_repository.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "styling/material_icons.h"
+#include "views/records/shown_page_size.h"
 
 #include <QCoroFuture>
 
@@ -47,12 +48,20 @@ std::optional<QString> editedNote(const Json &result, const std::optional<QStrin
     return std::nullopt;
 }
 
+MoneyListScreen::MoneyListScreen(MoneyList kind, ListScreenOpener opener, MoneyDialogOpener dialog, Clock clock,
+                                 QWidget *parent)
+    : MoneyListScreen(moneyListKind(kind), dialog ? std::move(dialog) : moneyDialogOf(kind), std::move(opener),
+                      std::move(clock), parent) {}
+
 MoneyListScreen::MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener, Clock clock,
                                  QWidget *parent)
     : RecordListScreen(kind.texts, kind.look, std::move(opener), std::move(clock), parent), _kind(std::move(kind)),
       _dialog(std::move(dialog)), _employeeRepo(std::make_shared<EmployeeRepository>()), _partyNames(kUnspecified),
       _employeeNames(kUnspecified) {
+    if (!_kind.screenName.isEmpty())
+        setObjectName(_kind.screenName);
     useSeparateLoads();
+    start();
 }
 
 QCoro::Task<RecordListScreen::LoadedLists> MoneyListScreen::fetchLists(PartReport) {
@@ -286,19 +295,6 @@ QList<FilterCriterion> MoneyListScreen::_criteriaOf(const CriteriaInput &in) {
     return {party, employee, payment, type, creatorCriterion(creators)};
 }
 
-std::optional<qint64> MoneyListScreen::_listIndex(qint64 id) const {
-    for (qsizetype i = 0; i < _records.size(); ++i)
-        if (_records[i].id == id)
-            return qint64(i);
-    return std::nullopt;
-}
-
-std::optional<MoneyRecordFields> MoneyListScreen::_record(qint64 id) const {
-    if (const std::optional<qint64> index = _listIndex(id))
-        return _records.at(*index);
-    return std::nullopt;
-}
-
 namespace {
 // The lists a money form picks from, read for it.
 QCoro::Task<MoneyPickLists> readMoneyPickLists(std::function<QCoro::Task<QList<Party>>()> parties,
@@ -325,7 +321,7 @@ QCoro::Task<bool> MoneyListScreen::addRecord() {
 QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
     const auto update = _kind.update;
     return editKeepingRefused<MoneyEntries>(
-        id, [this](qint64 key) { return _record(key); }, [this](qint64 key) { return _listIndex(key); },
+        id, [this](qint64 key) { return recordIn(_records, key); }, [this](qint64 key) { return listIndexIn(_records, key); },
         [update](const MoneyRecordFields &opened, const Json &result, std::optional<qint64> listIndex) {
             return update(result, opened, listIndex);
         },
@@ -335,17 +331,10 @@ QCoro::Task<bool> MoneyListScreen::editRecord(qint64 id) {
         });
 }
 
-std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) {
-    // Looked for where the list shows it, as an edit's record is (see GoodsListScreen).
-    const std::optional<qint64> listIndex = _listIndex(id);
-    if (!listIndex)
-        return {};
-    const auto remove = _kind.remove;
-    return [remove, record = _records.at(*listIndex), listIndex] { return remove(record, listIndex); };
-}
+std::function<QCoro::Task<>()> MoneyListScreen::deleteRecord(qint64 id) { return deleteShown(_records, id, _kind.remove); }
 
 std::optional<QString> MoneyListScreen::deleteConfirmation(qint64 id) const {
-    if (!_record(id))
+    if (!recordIn(_records, id))
         return std::nullopt;
     return _kind.deleteText;
 }
@@ -372,7 +361,7 @@ QCoro::Task<std::optional<DetailRecord>> moneyDetailNow(MoneyListKind::ReadNow r
 } // namespace
 
 std::optional<RecordDetailRequest> MoneyListScreen::detailRequest(qint64 id) const {
-    const std::optional<MoneyRecordFields> r = _record(id);
+    const std::optional<MoneyRecordFields> r = recordIn(_records, id);
     if (!r)
         return std::nullopt;
     RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id,

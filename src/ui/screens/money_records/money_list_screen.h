@@ -4,8 +4,8 @@
 #include "models/api_response.h"
 #include "models/records/money_record_fields.h"
 #include "models/records/party.h"
-#include "views/records/record_list_screen.h"
 #include "screens/money_records/money_dialog.h"
+#include "views/records/record_list_screen.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -25,10 +25,15 @@ using MoneyDialogOpener = std::function<QCoro::Task<std::optional<Json>>(
     QWidget *context, QList<Party> parties, QList<Employee> employees, std::optional<MoneyRecordFields> record,
     RecordSave save, std::optional<MoneyEntries> entries, MoneyListsRead readLists)>;
 
+// The money lists the application has (routes "/income", "/remittance"); their kind tables are
+// in money_record_kinds.
+enum class MoneyList { income, remittance };
+
 // What sets one money list apart: its texts and colours, its party, its kinds of record by the
 // amount's sign, and its repository's calls. The calls keep their repository alive themselves
 // (a running call may outlive the screen).
 struct MoneyListKind {
+    QString screenName;       // "incomeScreen": the screen's objectName
     RecordListScreen::Texts texts;
     RecordListScreen::Look look;
     const MoneyRecordKeys *keys = nullptr;
@@ -67,16 +72,27 @@ struct MoneyListKind {
 // the signed amount, for a discounted receipt its price before the discount and the discount,
 // the payment method and the note; the sheet filters by party, handler, payment method, kind
 // and creator.
-class MoneyListScreen : public RecordListScreen {
+//
+// One screen serves both money kinds: income (money received from customers and paid back to
+// them, a negative amount being a refund "退款" and any other a receipt "收款", through
+// IncomeDialog and IncomeRepository, teal in the record detail dialog) and remittances (money
+// paid to suppliers and paid back by them, a refund "退款" in green and a remittance "汇款" in
+// red, through RemittanceDialog and RemittanceRepository, indigo in the record detail dialog).
+class MoneyListScreen final : public RecordListScreen {
     Q_OBJECT
 public:
+    // The list of `kind` with the kind's real dialog, unless tests hand in `dialog`.
+    explicit MoneyListScreen(MoneyList kind, ListScreenOpener opener = ListScreenOpener::standard(),
+                             MoneyDialogOpener dialog = {}, Clock clock = systemClock(), QWidget *parent = nullptr);
+    // A list set apart by `kind` itself (tests script its calls).
+    MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener = ListScreenOpener::standard(),
+                    Clock clock = systemClock(), QWidget *parent = nullptr);
+
     const QList<MoneyRecordFields> &loadedRecords() const { return _records; }
     const QList<Party> &loadedParties() const { return _parties; }
     const QList<Employee> &loadedEmployees() const { return _employees; }
 
 protected:
-    MoneyListScreen(MoneyListKind kind, MoneyDialogOpener dialog, ListScreenOpener opener, Clock clock,
-                    QWidget *parent);
 
     QCoro::Task<LoadedLists> fetchLists(PartReport report) override;
     QCoro::Task<std::optional<ApiError>> fetchSeparately(PartReport report) override;
@@ -104,11 +120,8 @@ private:
     // Every record, reporting each part of them as it comes in once `namesIn` has
     // finished (the rows show the names the loading stored).
     QCoro::Task<LoadEnd> _fetchRecords(PartReport report, QFuture<void> namesIn);
-    std::optional<MoneyRecordFields> _record(qint64 id) const;
     // The read of the lists the form picks from, while a load has not stored both.
     MoneyListsRead _unreadLists() const;
-    // Where the loaded list (newest first, as the server gave it) holds the record.
-    std::optional<qint64> _listIndex(qint64 id) const;
 
     // What the rows of some records are built from, copied, so that they can be built on any
     // thread: the records, the names they show, and the look (icons made on the UI thread).

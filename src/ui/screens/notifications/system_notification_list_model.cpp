@@ -1,8 +1,8 @@
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "screens/notifications/system_notification_screen.h"
-#include "views/notifications/system_notification_look.h"
 #include "styling/delegate_font.h"
+#include "views/notifications/system_notification_look.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +38,7 @@ void SystemNotificationListModel::setNotifications(const QList<SystemNotificatio
     beginResetModel();
     _rows.clear();
     for (qsizetype i = 0; i < notifications.size(); ++i)
-        _rows.append({notifications[i], SystemNotificationScreen::_preview(notifications[i].content), times.value(i)});
+        _rows.append({notifications[i], SystemNotificationScreen::preview(notifications[i].content), times.value(i)});
     endResetModel();
 }
 

@@ -1,28 +1,28 @@
 #include "screens/notifications/system_notification_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "styling/component_styles.h"
 #include "models/api_response.h"
+#include "styling/component_styles.h"
 
 #include "screens/notifications/system_notification_list_model.h"
 
 #include "app/navigator.h"
-#include "views/notifications/notification_links.h"
 #include "app/page_guard.h"
-#include "views/notifications/system_notification_navigation.h"
 #include "notifications/system_notification_service.h"
+#include "styling/material_icons.h"
 #include "utils/dates/china_time.h"
-#include "utils/text/code_point_text.h"
 #include "utils/failure.h"
+#include "utils/text/code_point_text.h"
 #include "utils/text/layout_text.h"
+#include "views/notifications/notification_links.h"
 #include "views/notifications/notification_markdown_content.h"
 #include "views/notifications/system_notification_look.h"
+#include "views/notifications/system_notification_navigation.h"
 #include "views/notifications/system_notification_popup.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
 
@@ -62,9 +62,9 @@ QScrollArea *scrollOver(QWidget *content, QWidget *parent) {
 
 // ---- time and text helpers ----
 
-std::optional<QDateTime> SystemNotificationScreen::_parseToUtc8(const QString &text) { return ChinaTime::parseToUtc8(text); }
+std::optional<QDateTime> SystemNotificationScreen::parseToUtc8(const QString &text) { return ChinaTime::parseToUtc8(text); }
 
-QString SystemNotificationScreen::_formatTime(const QString &text, std::chrono::system_clock::time_point now) {
+QString SystemNotificationScreen::formatTime(const QString &text, std::chrono::system_clock::time_point now) {
     const auto instant = ChinaTime::parseInstant(text);
     if (!instant)
         return text;
@@ -85,7 +85,7 @@ QString SystemNotificationScreen::_formatTime(const QString &text, std::chrono::
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString SystemNotificationScreen::_formatFullTime(const QString &text) {
+QString SystemNotificationScreen::formatFullTime(const QString &text) {
     const auto t = ChinaTime::parseToUtc8(text);
     if (!t)
         return text;
@@ -97,7 +97,7 @@ QString SystemNotificationScreen::_formatFullTime(const QString &text) {
         .arg(t->time().toString(QStringLiteral("HH:mm")));
 }
 
-QString SystemNotificationScreen::_stripMarkdown(const QString &text) {
+QString SystemNotificationScreen::stripMarkdown(const QString &text) {
     // The alternatives in the order they are tried at each position; each named group says
     // what replaces its match.
     static const QRegularExpression mdSyntax(
@@ -133,12 +133,12 @@ QString SystemNotificationScreen::_stripMarkdown(const QString &text) {
     return out.trimmed();
 }
 
-QString SystemNotificationScreen::_preview(const QString &content) {
+QString SystemNotificationScreen::preview(const QString &content) {
     // Read from as much of the text as its detail shows: a text of megabytes (or one whose links
     // never close, which the syntax pattern would scan to its end from every bracket) costs the
     // list no more than that; a text cut there goes on after its preview.
     const QString shown = codePointPrefix(content, NotificationMarkdownContent::maxShownChars);
-    const QString stripped = _stripMarkdown(shown);
+    const QString stripped = stripMarkdown(shown);
     if (shown.size() == content.size() && codePointCount(stripped) <= 100)
         return stripped;
     return codePointPrefix(stripped, 100) + QStringLiteral("...");
@@ -158,7 +158,7 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     refresh->setIconSize(QSize(22, 22));
     refresh->setIcon(appBarIcon("refresh"));
     refresh->setToolTip(QStringLiteral("刷新"));
-    connect(refresh, &QToolButton::clicked, this, [this] { _loadNotifications(1); });
+    connect(refresh, &QToolButton::clicked, this, [this] { loadNotifications(1); });
     bar->addTrailingWidget(refresh);
     _sortToggle = new QToolButton(bar);
     _sortToggle->setObjectName(QStringLiteral("sortToggle"));
@@ -171,10 +171,10 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     bar->addTrailingWidget(_sortToggle);
     layout->addWidget(bar);
     auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, [this] { _loadNotifications(1); });
+    connect(f5, &QShortcut::activated, this, [this] { loadNotifications(1); });
 
     _failureBar = new LoadFailureBar(this);
-    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _loadNotifications(_failedPage); });
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { loadNotifications(_failedPage); });
     layout->addWidget(_failureBar);
 
     _body = new QStackedWidget(this);
@@ -206,9 +206,9 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     _view->setCursor(Qt::PointingHandCursor);
     _view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     // A press opens the card; so does Enter on the focused one.
-    connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+    connect(_view, &QListView::clicked, this, [this](const QModelIndex &index) { openDetail(_shown.value(index.row())); });
     if (!_view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, _view))
-        connect(_view, &QListView::activated, this, [this](const QModelIndex &index) { _openDetail(_shown.value(index.row())); });
+        connect(_view, &QListView::activated, this, [this](const QModelIndex &index) { openDetail(_shown.value(index.row())); });
     listLayout->addWidget(_view, 1);
     _pageRowHost = new QVBoxLayout();
     listLayout->addLayout(_pageRowHost);
@@ -227,16 +227,16 @@ SystemNotificationScreen::SystemNotificationScreen(Clock clock, QWidget *parent)
     _body->addWidget(empty);
     _failed = new LoadStateView(_body);
     _failed->setObjectName(QStringLiteral("loadFailedState"));
-    connect(_failed, &LoadStateView::retryRequested, this, [this] { _loadNotifications(_failedPage); });
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { loadNotifications(_failedPage); });
     _body->addWidget(_failed);
     layout->addWidget(_body, 1);
     layout->addWidget(new FooterWidget(this));
 
     _rebuild();
-    _loadNotifications(1);
+    loadNotifications(1);
 }
 
-QCoro::Task<> SystemNotificationScreen::_loadNotifications(int page) {
+QCoro::Task<> SystemNotificationScreen::loadNotifications(int page) {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
@@ -319,7 +319,7 @@ void SystemNotificationScreen::_rebuild() {
     _shown = _sortedNotifications();
     QStringList times;
     for (const SystemNotification &n : _shown)
-        times << _formatTime(n.displayTime(), _clock());
+        times << formatTime(n.displayTime(), _clock());
     _model->setNotifications(_shown, times);
     while (QLayoutItem *item = _pageRowHost->takeAt(0)) {
         if (QWidget *w = item->widget()) {
@@ -349,10 +349,10 @@ QWidget *SystemNotificationScreen::_pageRow() {
     };
     QToolButton *previous = arrow("previousPage", MaterialIcons::icon("chevron_left", kGrey, 22), QStringLiteral("上一页"));
     previous->setEnabled(_currentPage > 1);
-    connect(previous, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage - 1); });
+    connect(previous, &QToolButton::clicked, this, [this] { loadNotifications(_currentPage - 1); });
     QToolButton *next = arrow("nextPage", MaterialIcons::icon("chevron_right", kGrey, 22), QStringLiteral("下一页"));
     next->setEnabled(_currentPage < _totalPages);
-    connect(next, &QToolButton::clicked, this, [this] { _loadNotifications(_currentPage + 1); });
+    connect(next, &QToolButton::clicked, this, [this] { loadNotifications(_currentPage + 1); });
     QLabel *label = plainLabel(QStringLiteral("%1 / %2").arg(_currentPage).arg(_totalPages), QStringLiteral("font-size: 14px;"), row);
     label->setObjectName(QStringLiteral("pageLabel"));
     layout->addWidget(previous);
@@ -362,7 +362,7 @@ QWidget *SystemNotificationScreen::_pageRow() {
     return row;
 }
 
-void SystemNotificationScreen::_openDetail(const SystemNotification &notification) {
+void SystemNotificationScreen::openDetail(const SystemNotification &notification) {
     if (!notification.isRead) {
         SystemNotificationService::instance().markAsRead(notification.id); // not waited for; never throws
         _markNotificationReadLocally(notification.id);
@@ -414,7 +414,7 @@ _NotificationDetailPage::_NotificationDetailPage(const SystemNotification &notif
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     head->addWidget(title);
-    QLabel *time = plainLabel(SystemNotificationScreen::_formatFullTime(notification.displayTime()),
+    QLabel *time = plainLabel(SystemNotificationScreen::formatFullTime(notification.displayTime()),
                               QStringLiteral("font-size: 13px; color: #757575;"), header);
     time->setObjectName(QStringLiteral("detailTime"));
     time->setAlignment(Qt::AlignHCenter);

@@ -31,19 +31,19 @@ public:
 
     // Loads a page (1 when the screen opens and on refresh). A page that does not come leaves
     // the one shown under a line that says why, or, with none shown, shows why in its place.
-    QCoro::Task<> _loadNotifications(int page = 1);
-    void _openDetail(const SystemNotification &notification);
+    QCoro::Task<> loadNotifications(int page = 1);
+    void openDetail(const SystemNotification &notification);
 
     // Server times at UTC+8 (see ChinaTime), for the cards and the detail page.
-    static std::optional<QDateTime> _parseToUtc8(const QString &text);
+    static std::optional<QDateTime> parseToUtc8(const QString &text);
     // "刚刚", "N分钟前", "N小时前", "N天前", else the date; an unreadable text as it came.
-    static QString _formatTime(const QString &text, std::chrono::system_clock::time_point now);
+    static QString formatTime(const QString &text, std::chrono::system_clock::time_point now);
     // "2024-03-05 09:07"; an unreadable text as it came.
-    static QString _formatFullTime(const QString &text);
+    static QString formatFullTime(const QString &text);
     // The content as plain text for the cards' preview.
-    static QString _stripMarkdown(const QString &text);
+    static QString stripMarkdown(const QString &text);
     // The preview of a card: the stripped text, cut after 100 characters with "...".
-    static QString _preview(const QString &content);
+    static QString preview(const QString &content);
 
     QList<SystemNotification> notifications() const { return _notifications; }
     QListView *listView() const { return _view; }

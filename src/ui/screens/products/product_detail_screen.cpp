@@ -1,32 +1,32 @@
-#include "widgets/page_frame/app_bar_icon_button.h"
 #include "screens/products/product_detail_screen.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
 #include "books/statements/statement_rows.h"
-#include "repositories/parties/customer_repository.h"
+#include "feedback/dialog_waiter.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/parties/supplier_repository.h"
 #include "screens/products/product_record_look.h"
 #include "screens/products/type_order_dialog.h"
 #include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/statements/statement_columns.h"
 #include "widgets/lists/load_state_view.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/record_table_model.h"
 #include "widgets/lists/summary_strip.h"
-#include "utils/dates/record_day.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QFont>
 #include <QFrame>
@@ -73,19 +73,19 @@ ProductDetailScreen::ProductDetailScreen(Json product, Clock clock, DateRangeOpe
       _unit(productText(_product, "unit")), _clock(std::move(clock)),
       _repos(std::make_shared<Repositories>()),
       _flow(this, {.dateRange = &_dateRange, .state = &_state}, MaterialColors::green.primary(),
-            _clock, std::move(openDateRange), {[this] { _refresh(); }, {}, [this] { _fetchData(); }, [this] { _refreshContent(); }}) {
+            _clock, std::move(openDateRange), {[this] { _refresh(); }, {}, [this] { fetchData(); }, [this] { _refreshContent(); }}) {
     setObjectName(QStringLiteral("productDetailScreen"));
     _buildView();
-    _loadSortPreference();
+    loadSortPreference();
     _refresh();
-    _fetchData();
+    fetchData();
 }
 
 ProductDetailScreen::~ProductDetailScreen() = default;
 
 // ---- data --------------------------------------------------------------------------------
 
-QCoro::Task<> ProductDetailScreen::_fetchData() {
+QCoro::Task<> ProductDetailScreen::fetchData() {
     // The load works on the range as it is now; choosing another starts its own.
     const std::optional<DayRange> range = _dateRange;
     return _flow.fetch(QStringLiteral("加载数据失败: "), [this, range](quint64 load) { return _load(load, range); });
@@ -108,7 +108,7 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
         co_return;
     QList<TransactionRow> rows = buildRows(sources, _name, range);
     sortRows(rows, _sortDescending, _typeOrder);
-    _calculateSummary(rows);
+    calculateSummary(rows);
     _records = std::move(rows);
     _supplierName = ProductRecords::supplierName(_product, sources.suppliers);
     _currentStock = productStock(_product);
@@ -117,32 +117,32 @@ QCoro::Task<> ProductDetailScreen::_load(quint64 load, std::optional<DayRange> r
     _refresh();
 }
 
-void ProductDetailScreen::_calculateSummary(const QList<TransactionRow> &rows) {
-    _summary = calculateSummary(rows);
+void ProductDetailScreen::calculateSummary(const QList<TransactionRow> &rows) {
+    _summary = ProductRecords::calculateSummary(rows);
     _refreshSummary();
 }
 
-void ProductDetailScreen::_sortRecords() {
+void ProductDetailScreen::sortRecords() {
     sortRows(_records, _sortDescending, _typeOrder);
     _fillTable();
     _refreshContent();
 }
 
-void ProductDetailScreen::_toggleSortOrder() {
+void ProductDetailScreen::toggleSortOrder() {
     _sortDescending = !_sortDescending;
-    _saveSortPreference();
-    _sortRecords();
+    saveSortPreference();
+    sortRecords();
     _refreshActions();
 }
 
-void ProductDetailScreen::_loadSortPreference() {
+void ProductDetailScreen::loadSortPreference() {
     _sortDescending = Preferences::instance().getBool(kSortKey).value_or(true);
     _refreshActions();
 }
 
-void ProductDetailScreen::_saveSortPreference() { Preferences::instance().setBool(kSortKey, _sortDescending); }
+void ProductDetailScreen::saveSortPreference() { Preferences::instance().setBool(kSortKey, _sortDescending); }
 
-QCoro::Task<> ProductDetailScreen::_showTypeOrderDialog() {
+QCoro::Task<> ProductDetailScreen::showTypeOrderDialog() {
     const PageGuard self(this);
     auto *dialog = new TypeOrderDialog(this, _typeOrder);
     const std::optional<TypeOrder> chosen =
@@ -154,14 +154,14 @@ QCoro::Task<> ProductDetailScreen::_showTypeOrderDialog() {
     if (!self || !chosen)
         co_return;
     _typeOrder = *chosen;
-    _sortRecords();
+    sortRecords();
 }
 
-QCoro::Task<> ProductDetailScreen::_selectDateRange() { return _flow.selectDateRange(); }
+QCoro::Task<> ProductDetailScreen::selectDateRange() { return _flow.selectDateRange(); }
 
-void ProductDetailScreen::_clearDateRange() { _flow.clearDateRange(); }
+void ProductDetailScreen::clearDateRange() { _flow.clearDateRange(); }
 
-ExportText ProductDetailScreen::_exportText() const {
+ExportText ProductDetailScreen::textForExport() const {
     ExportInput input;
     input.rows = _records;
     input.summary = _summary;
@@ -174,9 +174,9 @@ ExportText ProductDetailScreen::_exportText() const {
     return ExportText::of(&ProductRecords::exportText, input, _clock);
 }
 
-QCoro::Task<> ProductDetailScreen::_exportToCSV() { return _flow.offerExport(_name + QStringLiteral("_库存记录"), _exportText()); }
+QCoro::Task<> ProductDetailScreen::exportToCSV() { return _flow.offerExport(_name + QStringLiteral("_库存记录"), textForExport()); }
 
-QString ProductDetailScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
+QString ProductDetailScreen::formatDate(const QString &text) { return StatementRows::formatDate(text); }
 
 // ---- view --------------------------------------------------------------------------------
 
@@ -188,10 +188,10 @@ void ProductDetailScreen::_buildView() {
     layout->setSpacing(0);
 
     auto *bar = new PageAppBar(_name + QStringLiteral("的记录"), this);
-    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QStringLiteral("切换排序"), [this] { _toggleSortOrder(); });
+    _sortButton = addBarAction(bar, QStringLiteral("sortOrderButton"), QStringLiteral("切换排序"), [this] { toggleSortOrder(); });
     _typeOrderButton = addBarAction(bar, QStringLiteral("typeOrderButton"), QStringLiteral("设置交易类型排序"),
-                                    [this] { _showTypeOrderDialog(); });
-    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { _exportToCSV(); });
+                                    [this] { showTypeOrderDialog(); });
+    _exportButton = addBarAction(bar, QStringLiteral("exportButton"), QStringLiteral("导出"), [this] { exportToCSV(); });
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
     layout->addWidget(bar);
 
@@ -215,8 +215,8 @@ QWidget *ProductDetailScreen::_buildDateBar() {
     row->setContentsMargins(16, 8, 16, 8);
     row->addWidget(iconLabel(MaterialIcons::icon("calendar_today", MaterialColors::green.shade(700), 22), 22, bar));
     _dateBox = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::green.shade(200), bar);
-    _dateBox.box->onClick = [this] { _selectDateRange(); };
-    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
+    _dateBox.box->onClick = [this] { selectDateRange(); };
+    connect(_dateBox.clear, &QToolButton::clicked, this, [this] { clearDateRange(); });
     row->addWidget(_dateBox.box, 1);
     return bar;
 }
@@ -235,7 +235,7 @@ void ProductDetailScreen::_buildTable() {
     _pages = buildContentPages(MaterialColors::green.primary(), MaterialIcons::icon("inventory_2", MaterialColors::grey.shade(400), 64),
                                this);
     _pages.stack->setObjectName(QStringLiteral("recordsContent"));
-    connect(_pages.failed, &LoadStateView::retryRequested, this, [this] { _fetchData(); });
+    connect(_pages.failed, &LoadStateView::retryRequested, this, [this] { fetchData(); });
     _model = new RecordTableModel({QStringLiteral("日期"), QStringLiteral("类型"), QStringLiteral("数量"),
                                    QStringLiteral("单位"), QStringLiteral("交易方"), QStringLiteral("金额"),
                                    QStringLiteral("备注")},

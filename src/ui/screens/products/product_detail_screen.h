@@ -5,8 +5,8 @@
 // is remembered between runs, and a CSV export. Pushed with the product's `Product::toJson`
 // map by the product list and the stock report.
 
-#include "export/export_text.h"
 #include "books/product_records.h"
+#include "export/export_text.h"
 #include "utils/dates/day_range.h"
 #include "utils/json_utils.h"
 #include "views/records/list_load_state.h"
@@ -38,20 +38,20 @@ public:
 
     // Reloads the rows, the supplier and the figures. Never throws; a failure shows in the
     // snack bar.
-    QCoro::Task<> _fetchData();
-    void _calculateSummary(const QList<ProductRecords::TransactionRow> &rows);
+    QCoro::Task<> fetchData();
+    void calculateSummary(const QList<ProductRecords::TransactionRow> &rows);
     // Re-sorts the rows on screen; reads nothing.
-    void _sortRecords();
-    void _toggleSortOrder();
-    void _loadSortPreference();
-    void _saveSortPreference();
+    void sortRecords();
+    void toggleSortOrder();
+    void loadSortPreference();
+    void saveSortPreference();
     // "设置交易类型顺序"; "确定" applies the positions and re-sorts.
-    QCoro::Task<> _showTypeOrderDialog();
-    QCoro::Task<> _selectDateRange();
-    void _clearDateRange();
-    QCoro::Task<> _exportToCSV();
-    ExportText _exportText() const;
-    static QString _formatDate(const QString &text);
+    QCoro::Task<> showTypeOrderDialog();
+    QCoro::Task<> selectDateRange();
+    void clearDateRange();
+    QCoro::Task<> exportToCSV();
+    ExportText textForExport() const;
+    static QString formatDate(const QString &text);
 
     const Json &product() const { return _product; }
     const QList<ProductRecords::TransactionRow> &records() const { return _records; }

@@ -1,20 +1,23 @@
 #include "screens/products/product_screen.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/navigator.h"
 #include "app/page_guard.h"
-#include "feedback/screen_action.h"
-#include "feedback/snack_bar_extension.h"
 #include "books/product_flow_texts.h"
 #include "database/database_helper.h"
 #include "database/db.h"
+#include "feedback/dialog_waiter.h"
+#include "feedback/screen_action.h"
+#include "feedback/snack_bar_extension.h"
+#include "repositories/parties/supplier_repository.h"
 #include "repositories/products/product_repository.h"
 #include "repositories/stale_edit.h"
-#include "repositories/parties/supplier_repository.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/product_dialog.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "utils/format_quantity.h"
@@ -25,9 +28,6 @@
 #include "views/parties/product_list_model.h"
 #include "widgets/dialogs/choice_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "styling/dropdown_border_radius.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 
 #include <QCoroFuture>
 #include <QComboBox>
@@ -209,16 +209,16 @@ ProductScreen::ProductScreen(Openers openers, ProductListModel *model, ProductCa
             return;
         const Product product = _filteredProducts.at(index.row());
         if (name == QLatin1String("edit"))
-            detached(_editProduct(product), QStringLiteral("更新产品失败: "));
+            detached(editProduct(product), QStringLiteral("更新产品失败: "));
         else if (name == QLatin1String("delete"))
-            detached(_deleteProduct(product), QStringLiteral("删除产品失败: "));
+            detached(deleteProduct(product), QStringLiteral("删除产品失败: "));
     });
     connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
         if (index.row() < _filteredProducts.size())
-            _showProductDetailDialog(_filteredProducts.at(index.row()));
+            showProductDetailDialog(_filteredProducts.at(index.row()));
     });
     updateBody();
-    detached(_fetchProducts(), QStringLiteral("获取产品列表失败: "));
+    detached(fetchProducts(), QStringLiteral("获取产品列表失败: "));
 }
 
 ProductScreen::~ProductScreen() = default;
@@ -277,18 +277,18 @@ void ProductScreen::setSupplierFilter(const std::optional<QString> &choice) {
         const QSignalBlocker quiet(_supplierBox);
         _supplierBox->setCurrentIndex(choice ? _supplierBox->findData(*choice) : 0);
     }
-    _filterProducts();
+    filterProducts();
 }
 
 void ProductScreen::_deleteModeChanged(bool on) { _delegate->setDeleteMode(on); }
 
-void ProductScreen::_addPressed() { detached(_addProduct(), QStringLiteral("添加产品失败: ")); }
+void ProductScreen::_addPressed() { detached(addProduct(), QStringLiteral("添加产品失败: ")); }
 
 void ProductScreen::_reorderRows() { _sortedProducts.setOrder(_sortField, _sortAscending, _sortKeys); }
 
 // --- loading ---------------------------------------------------------------------------
 
-QCoro::Task<> ProductScreen::_fetchProducts(bool isRefresh) {
+QCoro::Task<> ProductScreen::fetchProducts(bool isRefresh) {
     const quint64 load = startLoad(isRefresh);
     const PageGuard self(this);
     auto products = _productRepository;
@@ -389,9 +389,9 @@ void ProductScreen::_takeLoad(QList<Product> items, QList<Supplier> suppliers, S
     // A sort, search or supplier chosen while the pass ran.
     if (pass.field != _sortField || pass.ascending != _sortAscending) {
         _reorderRows();
-        _filterProducts();
+        filterProducts();
     } else if (pass.filter != currentFilter() || pass.supplierChoice != _selectedSupplierFilter) {
-        _filterProducts();
+        filterProducts();
     } else {
         // The letter index offers letters of the whole list only.
         if (!complete)
@@ -400,15 +400,15 @@ void ProductScreen::_takeLoad(QList<Product> items, QList<Supplier> suppliers, S
     }
 }
 
-void ProductScreen::_refresh() { detached(_fetchProducts(true), QStringLiteral("获取产品列表失败: ")); }
+void ProductScreen::_refresh() { detached(fetchProducts(true), QStringLiteral("获取产品列表失败: ")); }
 
-void ProductScreen::_startReload() { detached(_fetchProducts(), QStringLiteral("获取产品列表失败: ")); }
+void ProductScreen::_startReload() { detached(fetchProducts(), QStringLiteral("获取产品列表失败: ")); }
 
-QCoro::Task<> ProductScreen::_reload() { return _fetchProducts(); }
+QCoro::Task<> ProductScreen::_reload() { return fetchProducts(); }
 
 // --- filtering ---------------------------------------------------------------------------
 
-void ProductScreen::_filterProducts() {
+void ProductScreen::filterProducts() {
     const Pass pass = _currentPass(_supplierIds);
     // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
     _showProducts(shownRowsOf(_sortedProducts, _sortKeys, _sortField, pass.filter, pass.keep),
@@ -421,13 +421,13 @@ void ProductScreen::_showProducts(ShownRows<Product> shown, bool activeFilter) {
     showRows(std::move(shown.index), activeFilter);
 }
 
-QString ProductScreen::_getSupplierName(std::optional<qint64> supplierId) const {
+QString ProductScreen::getSupplierName(std::optional<qint64> supplierId) const {
     if (!supplierId || *supplierId == 0)
         return QStringLiteral("未分配");
     return _supplierNames.value(*supplierId, QStringLiteral("未知"));
 }
 
-QString ProductScreen::_formatNumber(double value) { return formatQuantity(value); }
+QString ProductScreen::formatNumber(double value) { return formatQuantity(value); }
 
 // --- detail ------------------------------------------------------------------------------
 
@@ -449,7 +449,7 @@ QCoro::Task<std::optional<DetailRecord>> productDetailNow(std::shared_ptr<Produc
 
 } // namespace
 
-void ProductScreen::_showProductDetailDialog(const Product &product) {
+void ProductScreen::showProductDetailDialog(const Product &product) {
     Json data = productDetailData(product, _supplierNames);
     const QPointer<ProductScreen> self(this);
     const Json fresh = product.toJson();
@@ -458,7 +458,7 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
          MaterialColors::blue.primary(),
          [self, fresh] {
              if (self)
-                 self->_viewProductTransactions(fresh);
+                 self->viewProductTransactions(fresh);
          }},
     };
     const DetailRead readNow = [repository = _productRepository, id = product.id, names = _supplierNames] {
@@ -468,7 +468,7 @@ void ProductScreen::_showProductDetailDialog(const Product &product) {
                              kProductColour, std::move(actions), this, readNow);
 }
 
-void ProductScreen::_viewProductTransactions(const Json &product) {
+void ProductScreen::viewProductTransactions(const Json &product) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new ProductDetailScreen(product));
 }
@@ -487,12 +487,12 @@ SupplierListRead ProductScreen::_unreadSuppliers() const {
     return [repository = _supplierRepository] { return readSuppliers(repository); };
 }
 
-void ProductScreen::_showErrorDialog(const QString &message) {
+void ProductScreen::showErrorDialog(const QString &message) {
     if (PageGuard(this))
         _openers.list.showError(this, message);
 }
 
-QCoro::Task<> ProductScreen::_addProduct() {
+QCoro::Task<> ProductScreen::addProduct() {
     auto repository = _productRepository;
     const std::function<QCoro::Task<QString>(Json)> create = [repository](Json result) -> QCoro::Task<QString> {
         co_await repository->createProduct(createFrom(result));
@@ -506,7 +506,7 @@ QCoro::Task<> ProductScreen::_addProduct() {
     co_await runAdd(add);
 }
 
-QCoro::Task<> ProductScreen::_editProduct(Product product) {
+QCoro::Task<> ProductScreen::editProduct(Product product) {
     auto repository = _productRepository;
     // Runs only while the screen is there (dialogSave).
     const std::function<QCoro::Task<QString>(Json)> edit = [this, repository,
@@ -517,8 +517,8 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
         const std::optional<qint64> oldSupplier = product.supplierId;
         // A product that had no supplier has no purchases of one to move.
         const bool supplierChanged = oldSupplier && *oldSupplier != 0 && oldSupplier != body.supplierId;
-        const QString oldSupplierName = _getSupplierName(oldSupplier);
-        const QString newSupplierName = _getSupplierName(body.supplierId);
+        const QString oldSupplierName = getSupplierName(oldSupplier);
+        const QString newSupplierName = getSupplierName(body.supplierId);
         const bool local = co_await ApiService::instance().isLocalWorkspace();
         if (supplierChanged) {
             qint64 count = 0;
@@ -546,16 +546,16 @@ QCoro::Task<> ProductScreen::_editProduct(Product product) {
             // Another change came first: the list reloads, so an edit opened from it again starts
             // from the current version.
             _startReload();
-            _showErrorDialog(QStringLiteral("产品已被其他操作修改，请刷新后重试"));
+            showErrorDialog(QStringLiteral("产品已被其他操作修改，请刷新后重试"));
         } else {
-            _showErrorDialog(e.message);
+            showErrorDialog(e.message);
         }
     };
     const RecordSave save = dialogSave(QStringLiteral("更新产品失败"), edit, refused);
     co_await _openers.productDialog(this, product, _suppliers, save, _unreadSuppliers());
 }
 
-QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
+QCoro::Task<> ProductScreen::deleteProduct(Product product) {
     // The product as last shown or reloaded, and the count its question read (none while unread).
     struct Asked {
         Product product;
@@ -580,7 +580,7 @@ QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
         }
     };
     question.text = [asked](const std::optional<QString> &failureLine) {
-        return ProductFlowTexts::deleteConfirmation(asked->product, _formatNumber(asked->product.stock), asked->counts) +
+        return ProductFlowTexts::deleteConfirmation(asked->product, formatNumber(asked->product.stock), asked->counts) +
                failureLine.value_or(QString());
     };
     question.warns = [asked] { return ProductFlowTexts::deleteWarns(asked->counts); };
@@ -605,7 +605,7 @@ QCoro::Task<> ProductScreen::_deleteProduct(Product product) {
                 asked->product = now;
                 co_return true;
             }
-        _showErrorDialog(StaleEdit::userText(ProductRepository::refusals().gone()));
+        showErrorDialog(StaleEdit::userText(ProductRepository::refusals().gone()));
         co_return false;
     };
     co_await askAndDelete(std::move(question));

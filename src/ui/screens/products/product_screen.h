@@ -2,9 +2,9 @@
 
 #include "books/entity_list_core.h"
 #include "models/api_error.h"
-#include "notifications/highlight_info.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
+#include "notifications/highlight_info.h"
 #include "screens/products/product_dialog.h"
 #include "utils/json_utils.h"
 #include "views/parties/entity_list_page.h"
@@ -58,21 +58,21 @@ public:
 
     // Loads every product, the suppliers and the tint together; a refresh keeps the rows on
     // screen meanwhile.
-    QCoro::Task<> _fetchProducts(bool isRefresh = false);
+    QCoro::Task<> fetchProducts(bool isRefresh = false);
     // Rebuilds the shown rows, the letter index and the filter flag from the loaded products.
-    void _filterProducts();
+    void filterProducts();
     // The supplier's name: "未分配" without a supplier, "未知" for one that is not loaded.
-    QString _getSupplierName(std::optional<qint64> supplierId) const;
+    QString getSupplierName(std::optional<qint64> supplierId) const;
     // A stock as the list writes it: 5.0 as "5", 2.5 as "2.5".
-    static QString _formatNumber(double value);
-    void _showProductDetailDialog(const Product &product);
+    static QString formatNumber(double value);
+    void showProductDetailDialog(const Product &product);
     // Pushes the product's transactions above this screen, given a fresh toJson map.
-    void _viewProductTransactions(const Json &product);
-    QCoro::Task<> _addProduct();
-    QCoro::Task<> _editProduct(Product product);
-    QCoro::Task<> _deleteProduct(Product product);
+    void viewProductTransactions(const Json &product);
+    QCoro::Task<> addProduct();
+    QCoro::Task<> editProduct(Product product);
+    QCoro::Task<> deleteProduct(Product product);
     // "操作失败" with the message.
-    void _showErrorDialog(const QString &message) override;
+    void showErrorDialog(const QString &message) override;
 
     const QList<Product> &products() const { return _products; }
     const QList<Supplier> &suppliers() const { return _suppliers; }
@@ -85,7 +85,7 @@ public:
     QComboBox *supplierFilterBox() const { return _supplierBox; }
 
 protected:
-    void _filterRows() override { _filterProducts(); }
+    void _filterRows() override { filterProducts(); }
     void _reorderRows() override;
     int shownRowCount() const override { return int(_filteredProducts.size()); }
     QString shownRowName(int row) const override { return _filteredProducts.at(row).name; }

@@ -1,29 +1,29 @@
 #include "screens/reports/financial_statistics_screen.h"
 
+#include "exporting/export_service.h"
 #include "feedback/screen_load.h"
 #include "feedback/snack_bar_extension.h"
-#include "exporting/export_service.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/products/product_repository.h"
 #include "screens/reports/financial_statistics_list.h"
 #include "services/app_style_service.h"
 #include "services/auth_service.h"
 #include "services/preferences.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
 #include "views/details/detail_parts.h"
-#include "widgets/page_frame/app_bar_icon_button.h"
-#include "styling/dropdown_border_radius.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "widgets/page_frame/icon_tab_bar.h"
 #include "widgets/lists/list_page_parts.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/icon_tab_bar.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
 
@@ -90,7 +90,7 @@ FinancialStatisticsScreen::FinancialStatisticsScreen(Clock clock, DateJumpOpener
     : QWidget(parent), _clock(std::move(clock)),
       _openJump(openJump ? std::move(openJump) : DateJumpOpener([](DateJumpDialog *d) { d->showOverWindow(); })) {
     // The order is known before the first lists are sorted.
-    _loadSortPreference();
+    loadSortPreference();
     _build();
     _isLoading = true;
     _refresh();
@@ -101,22 +101,22 @@ QListView *FinancialStatisticsScreen::list(int tab) const { return _page[tab == 
 
 // --- preference and loading -------------------------------------------------------------------
 
-void FinancialStatisticsScreen::_loadSortPreference() {
+void FinancialStatisticsScreen::loadSortPreference() {
     _sortDescending = Preferences::instance().getBool(kFinancialSortKey).value_or(true);
 }
 
-void FinancialStatisticsScreen::_saveSortPreference() const { Preferences::instance().setBool(kFinancialSortKey, _sortDescending); }
+void FinancialStatisticsScreen::saveSortPreference() const { Preferences::instance().setBool(kFinancialSortKey, _sortDescending); }
 
-void FinancialStatisticsScreen::_toggleSortOrder() {
+void FinancialStatisticsScreen::toggleSortOrder() {
     _sortDescending = !_sortDescending;
-    _saveSortPreference();
+    saveSortPreference();
     _refresh();
     _startFetch();
 }
 
-void FinancialStatisticsScreen::_startFetch() { detached(_fetchStatistics(), QStringLiteral("加载统计数据失败: ")); }
+void FinancialStatisticsScreen::_startFetch() { detached(fetchStatistics(), QStringLiteral("加载统计数据失败: ")); }
 
-QCoro::Task<> FinancialStatisticsScreen::_fetchStatistics() {
+QCoro::Task<> FinancialStatisticsScreen::fetchStatistics() {
     const quint64 load = _loads.start();
     const QString product = _selectedProduct;
     const bool descending = _sortDescending;
@@ -159,19 +159,19 @@ QDateTime localNow(const Clock &clock) {
 }
 } // namespace
 
-ExportText FinancialStatisticsScreen::_exportText() const {
+ExportText FinancialStatisticsScreen::textForExport() const {
     const QString user = AuthService::instance().getCurrentUsername().value_or(QStringLiteral("未知用户"));
     const QList<PeriodRow> rows = _selectedTabIndex == 0 ? _dailyStats : _monthlyStats;
     return ExportText::of(&FinancialStatistics::exportCsv, rows, user, localNow(_clock), _loadedProduct);
 }
 
-QCoro::Task<> FinancialStatisticsScreen::_exportToCSV() {
-    co_await ExportService::showExportOptions(QStringLiteral("财务统计"), this, _exportText());
+QCoro::Task<> FinancialStatisticsScreen::exportToCSV() {
+    co_await ExportService::showExportOptions(QStringLiteral("财务统计"), this, textForExport());
 }
 
 // --- date jump --------------------------------------------------------------------------------
 
-void FinancialStatisticsScreen::_showCalendarDialog() {
+void FinancialStatisticsScreen::showCalendarDialog() {
     auto *dialog = new DateJumpDialog(this, _selectedTabIndex == 0 ? DateJumpDialog::Mode::Day : DateJumpDialog::Mode::Month,
                                       _availableDates, _availableMonths, localNow(_clock).date());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -179,12 +179,12 @@ void FinancialStatisticsScreen::_showCalendarDialog() {
     connect(dialog, &QDialog::finished, this, [self, dialog](int result) {
         const std::optional<QDate> day = dialog->selectedDay();
         if (self && result == QDialog::Accepted && day)
-            self->_jumpToDate(*day);
+            self->jumpToDate(*day);
     });
     _openJump(dialog);
 }
 
-void FinancialStatisticsScreen::_jumpToDate(const QDate &date) {
+void FinancialStatisticsScreen::jumpToDate(const QDate &date) {
     const bool daily = _selectedTabIndex == 0;
     const QString day = dayKeyOf(date);
     const QString key = daily ? day : monthKey(day);
@@ -241,12 +241,12 @@ void FinancialStatisticsScreen::_build() {
 
     auto *bar = new PageAppBar(QStringLiteral("财务统计"), this);
     _orderButton = appBarIconButton(QStringLiteral("orderButton"), "arrow_downward", bar);
-    connect(_orderButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::_toggleSortOrder);
+    connect(_orderButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::toggleSortOrder);
     bar->addTrailingWidget(_orderButton);
     _exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
     _exportButton->setToolTip(QStringLiteral("导出"));
     connect(_exportButton, &QToolButton::clicked, this,
-            [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
+            [this] { detached(exportToCSV(), QStringLiteral("导出失败: ")); });
     bar->addTrailingWidget(_exportButton);
     layout->addWidget(bar);
 
@@ -312,7 +312,7 @@ QWidget *FinancialStatisticsScreen::_buildFilterBand() {
     calendarButton->setCursor(Qt::PointingHandCursor);
     calendarButton->setIcon(MaterialIcons::icon("calendar_today", kAccent, 22));
     calendarButton->setIconSize(QSize(22, 22));
-    connect(calendarButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::_showCalendarDialog);
+    connect(calendarButton, &QToolButton::clicked, this, &FinancialStatisticsScreen::showCalendarDialog);
     row->addWidget(calendarButton);
     return band;
 }

@@ -36,24 +36,24 @@ public:
     explicit FinancialStatisticsScreen(Clock clock, DateJumpOpener openJump = {}, QWidget *parent = nullptr);
 
     // Reads "financial_sort_descending" (absent: true).
-    void _loadSortPreference();
-    void _saveSortPreference() const;
+    void loadSortPreference();
+    void saveSortPreference() const;
     // Flips the order, saves it and loads again.
-    void _toggleSortOrder();
+    void toggleSortOrder();
     // Reads every sale, return, purchase and product and sums them. Never throws: a failure
     // shows in the snack bar and the cards on screen stay under a line that says why; with no
     // card, the failure is all the page shows (never a book without records).
-    QCoro::Task<> _fetchStatistics();
+    QCoro::Task<> fetchStatistics();
     // The CSV text of the page selected, with the product filter of the load that made it.
-    ExportText _exportText() const;
-    QCoro::Task<> _exportToCSV();
+    ExportText textForExport() const;
+    QCoro::Task<> exportToCSV();
     // Opens the date jump dialog of the page shown and returns at once; a confirmed pick jumps.
-    void _showCalendarDialog();
+    void showCalendarDialog();
     // Seeks the day key (daily page) or month key (monthly page) of `date` in the page shown
     // and scrolls to its card: after a 100 ms pause, a 500 ms animation. While they are on
     // their way, the list's scroll bar holds the pause ("jumpScrollPause", a QTimer) or the
     // animation ("jumpScrollAnimation").
-    void _jumpToDate(const QDate &date);
+    void jumpToDate(const QDate &date);
 
     // State, as the views read it.
     bool isLoading() const { return _isLoading; }

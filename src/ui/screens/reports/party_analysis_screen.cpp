@@ -1,25 +1,25 @@
 #include "screens/reports/party_analysis_screen.h"
 
 #include "app/page_guard.h"
+#include "exporting/export_service.h"
 #include "feedback/screen_load.h"
 #include "feedback/snack_bar_extension.h"
-#include "exporting/export_service.h"
 #include "services/auth_service.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/money_utils.h"
 #include "views/details/detail_parts.h"
 #include "views/statements/record_screen_parts.h"
-#include "widgets/page_frame/app_bar_icon_button.h"
-#include "styling/dropdown_border_radius.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/list_page_parts.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
+#include "widgets/lists/summary_strip.h"
+#include "widgets/page_frame/app_bar_icon_button.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
-#include "widgets/lists/summary_strip.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,7 +36,7 @@ using namespace PartyDayAnalysis;
 namespace {
 
 const QDate kEarliestPickableDay(2000, 1, 1);
-constexpr int kRowHeight = 36;
+constexpr int kPartyAnalysisRowHeight = 36;
 constexpr int kColumnSpacing = 16;
 constexpr int kCellPixels = 14;
 constexpr int kHeadingPixels = 15;
@@ -66,19 +66,19 @@ PartyAnalysisScreen::PartyAnalysisScreen(const Definition &definition, Look look
     _totals = QList<double>(_definition.summaryColumns.size(), 0.0);
     _build();
     _refresh();
-    detached(_loadInitialData(), _definition.consoleLabel);
+    detached(loadInitialData(), _definition.consoleLabel);
 }
 
 // --- loading ----------------------------------------------------------------------------------
 
 // The first load shows the progress indicator; later ones keep the rows until replaced.
-QCoro::Task<> PartyAnalysisScreen::_loadInitialData() {
+QCoro::Task<> PartyAnalysisScreen::loadInitialData() {
     _isLoading = true;
     _refreshTable();
-    co_await _fetchAnalysisData();
+    co_await fetchAnalysisData();
 }
 
-QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
+QCoro::Task<> PartyAnalysisScreen::fetchAnalysisData() {
     const quint64 load = _loads.start();
     Filters filters{_dateRange, _selectedParty};
     // The reads keep what they need alive themselves, and nothing of the screen is touched
@@ -115,37 +115,37 @@ QCoro::Task<> PartyAnalysisScreen::_fetchAnalysisData() {
         _selectedParty.reset();
     }
     QList<AnalysisRow> rows = analyse(_definition, loaded.entries, _parties, filters);
-    _sortData(rows);
-    _calculateSummary(rows);
+    sortData(rows);
+    calculateSummary(rows);
     _analysisData = std::move(rows);
     _loadedFilters = std::move(filters);
     _refresh();
     emit loadingEnded();
 }
 
-void PartyAnalysisScreen::_startFetch() { detached(_fetchAnalysisData(), _definition.consoleLabel); }
+void PartyAnalysisScreen::_startFetch() { detached(fetchAnalysisData(), _definition.consoleLabel); }
 
 // --- sorting and export -----------------------------------------------------------------------
 
-void PartyAnalysisScreen::_onSort(const QString &key) {
+void PartyAnalysisScreen::onSort(const QString &key) {
     if (key == _sortColumn) {
         _sortDescending = !_sortDescending;
     } else {
         _sortColumn = key;
         _sortDescending = true;
     }
-    _sortData(_analysisData);
+    sortData(_analysisData);
     _refreshTable();
 }
 
-void PartyAnalysisScreen::_sortData(QList<AnalysisRow> &rows) const { sortRows(_definition, rows, _sortColumn, _sortDescending); }
+void PartyAnalysisScreen::sortData(QList<AnalysisRow> &rows) const { sortRows(_definition, rows, _sortColumn, _sortDescending); }
 
-void PartyAnalysisScreen::_calculateSummary(const QList<AnalysisRow> &rows) { _totals = summarize(_definition, rows); }
+void PartyAnalysisScreen::calculateSummary(const QList<AnalysisRow> &rows) { _totals = summarize(_definition, rows); }
 
-int PartyAnalysisScreen::_getSortColumnIndex() const { return sortColumnIndex(_definition, _sortColumn); }
+int PartyAnalysisScreen::getSortColumnIndex() const { return sortColumnIndex(_definition, _sortColumn); }
 
-ExportText PartyAnalysisScreen::_exportText() const {
-    ExportInput input;
+ExportText PartyAnalysisScreen::textForExport() const {
+    PartyDayAnalysis::ExportInput input;
     input.rows = _analysisData;
     input.totals = _totals;
     input.filters = _loadedFilters;
@@ -153,14 +153,14 @@ ExportText PartyAnalysisScreen::_exportText() const {
     return ExportText::of(&PartyDayAnalysis::csvText, _definition, input, _clock);
 }
 
-QCoro::Task<> PartyAnalysisScreen::_exportToCSV() {
+QCoro::Task<> PartyAnalysisScreen::exportToCSV() {
     const QString baseName = exportBaseName(_definition, _loadedFilters.party);
-    co_await ExportService::showExportOptions(baseName, this, _exportText());
+    co_await ExportService::showExportOptions(baseName, this, textForExport());
 }
 
 // --- filters ----------------------------------------------------------------------------------
 
-QCoro::Task<> PartyAnalysisScreen::_selectDateRange() {
+QCoro::Task<> PartyAnalysisScreen::selectDateRange() {
     const PageGuard self(this);
     DateRangeRequest request;
     request.earliest = kEarliestPickableDay;
@@ -213,7 +213,7 @@ void PartyAnalysisScreen::_build() {
     _exportButton = appBarIconButton(QStringLiteral("exportButton"), "share", bar);
     _exportButton->setToolTip(QStringLiteral("导出"));
     connect(_exportButton, &QToolButton::clicked, this,
-            [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
+            [this] { detached(exportToCSV(), QStringLiteral("导出失败: ")); });
     bar->addTrailingWidget(_exportButton);
     layout->addWidget(bar);
 
@@ -273,7 +273,7 @@ QWidget *PartyAnalysisScreen::_buildFilterSection() {
     rangeBox->setObjectName(QStringLiteral("dateRangeBox"));
     rangeBox->setCursor(Qt::PointingHandCursor);
     rangeBox->setStyleSheet(boxStyle.arg(QStringLiteral("dateRangeBox")));
-    rangeBox->onClick = [this] { detached(_selectDateRange(), QStringLiteral("选择日期范围失败: ")); };
+    rangeBox->onClick = [this] { detached(selectDateRange(), QStringLiteral("选择日期范围失败: ")); };
     auto *rangeRow = new QHBoxLayout(rangeBox);
     rangeRow->setContentsMargins(10, 7, 10, 7);
     rangeRow->addWidget(DetailParts::iconLabel(rangeBox, MaterialIcons::icon("date_range", kBlueAccent, 18), 18));
@@ -355,7 +355,7 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
     _table->setFont(cellFont);
     _table->verticalHeader()->hide();
     _table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    _table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    _table->verticalHeader()->setDefaultSectionSize(kPartyAnalysisRowHeight);
     QHeaderView *header = _table->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
@@ -374,7 +374,7 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
     // screen's own order, whatever the header flipped on the tap.
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < _definition.columns.size())
-            _onSort(_definition.columns.at(section).key);
+            onSort(_definition.columns.at(section).key);
     });
     _content->addWidget(_table);
 
@@ -387,7 +387,7 @@ QWidget *PartyAnalysisScreen::_buildDataTable() {
     _content->addWidget(empty);
     _failed = new LoadStateView(_content);
     _failed->setObjectName(QStringLiteral("loadFailedState"));
-    connect(_failed, &LoadStateView::retryRequested, this, [this] { detached(_loadInitialData(), _definition.consoleLabel); });
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { detached(loadInitialData(), _definition.consoleLabel); });
     _content->addWidget(_failed);
     return _content;
 }
@@ -454,7 +454,7 @@ void PartyAnalysisScreen::_refreshSummary() {
     for (const SummaryItem &item : _look.summary) {
         const double total = _totals.value(item.total);
         const bool negative = item.negativeColour.isValid() && MoneyUtils::isNegative(total);
-        items.append({item.label, unknown ? QStringLiteral("—") : _formatMoney(total),
+        items.append({item.label, unknown ? QStringLiteral("—") : formatMoney(total),
                       negative ? item.negativeColour : item.colour});
     }
     _strip->setItems(items);
@@ -464,7 +464,7 @@ void PartyAnalysisScreen::_refreshTable() {
     _model->setRows(_analysisData, _totals);
     // The header draws Qt::AscendingOrder as a downward arrow and Qt::DescendingOrder as an upward
     // one; the arrow here points up only while the order is ascending.
-    _table->horizontalHeader()->setSortIndicator(_getSortColumnIndex(),
+    _table->horizontalHeader()->setSortIndicator(getSortColumnIndex(),
                                                  _sortDescending ? Qt::AscendingOrder : Qt::DescendingOrder);
     _fitColumns();
     // What an export writes is one complete load: none is offered before the first is in (a

@@ -61,24 +61,24 @@ public:
                         ListScreenOpener opener, Clock clock, QWidget *parent = nullptr);
 
     // The first load: the progress indicator shows until it ends.
-    QCoro::Task<> _loadInitialData();
+    QCoro::Task<> loadInitialData();
     // Reads everything again and recomputes the rows; the rows on screen stay until the new
     // ones replace them. Never throws: a failure shows in the snack bar, and above the rows
     // kept or, with none, in place of the table and the summary's figures.
-    QCoro::Task<> _fetchAnalysisData();
+    QCoro::Task<> fetchAnalysisData();
     // Orders `rows` by the current sort column and direction.
-    void _sortData(QList<PartyDayAnalysis::AnalysisRow> &rows) const;
+    void sortData(QList<PartyDayAnalysis::AnalysisRow> &rows) const;
     // Sets the summary totals from `rows`.
-    void _calculateSummary(const QList<PartyDayAnalysis::AnalysisRow> &rows);
-    static QString _formatMoney(double amount) { return PartyDayAnalysis::formatMoney(amount); }
+    void calculateSummary(const QList<PartyDayAnalysis::AnalysisRow> &rows);
+    static QString formatMoney(double amount) { return PartyDayAnalysis::formatMoney(amount); }
     // Orders the rows by `key`: the same key flips the direction, another starts descending.
-    void _onSort(const QString &key);
-    int _getSortColumnIndex() const;
+    void onSort(const QString &key);
+    int getSortColumnIndex() const;
     // The CSV text of the rows on screen, with the filters of the load that made them.
-    ExportText _exportText() const;
-    QCoro::Task<> _exportToCSV();
+    ExportText textForExport() const;
+    QCoro::Task<> exportToCSV();
     // Opens the date-range picker; a confirmed range reloads.
-    QCoro::Task<> _selectDateRange();
+    QCoro::Task<> selectDateRange();
 
     // State, as the views read it.
     const PartyDayAnalysis::Definition &definition() const { return _definition; }

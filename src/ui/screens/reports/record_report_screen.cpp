@@ -1,19 +1,19 @@
 #include "screens/reports/record_report_screen.h"
 
 #include "app/navigator.h"
-#include "repositories/parties/customer_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
 #include "screens/reports/report_table_screen.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "styling/material_icons.h"
 #include "widgets/lists/report_card_painter.h"
 
 #include <QLabel>
@@ -229,18 +229,18 @@ QCoro::Task<std::function<void()>> RecordReportScreen::_read(bool descending) {
 
 void RecordReportScreen::_filterLoaded() {
     QList<StockRecord> filtered = RecordReport::apply(_allRecords, _filters);
-    _calculateTotals(filtered);
+    calculateTotals(filtered);
     _filteredRecords = std::move(filtered);
     _cards->setRecords(_filteredRecords, _lookups);
 }
 
 void RecordReportScreen::_showAll() {
     _filteredRecords = _allRecords;
-    _calculateTotals(_filteredRecords);
+    calculateTotals(_filteredRecords);
     _cards->setRecords(_filteredRecords, _lookups);
 }
 
-void RecordReportScreen::_calculateTotals(const QList<StockRecord> &records) {
+void RecordReportScreen::calculateTotals(const QList<StockRecord> &records) {
     const RecordReport::Totals totals = RecordReport::totals(records);
     _totalQuantity = totals.quantity;
     _totalAmount = totals.amount;
@@ -266,7 +266,7 @@ void RecordReportScreen::_fillSummary(const ReportSummaryCard &card) {
                                   : QString());
 }
 
-void RecordReportScreen::_navigateToTableView() {
+void RecordReportScreen::navigateToTableView() {
     QList<Json> records;
     records.reserve(_filteredRecords.size());
     for (const StockRecord &r : _filteredRecords)

@@ -81,8 +81,8 @@ public:
 
     const RecordReportVariant &variant() const { return _variant; }
 
-    void _calculateTotals(const QList<StockRecord> &records);
-    void _navigateToTableView() override;
+    void calculateTotals(const QList<StockRecord> &records);
+    void navigateToTableView() override;
 
     // State, as tests and the views read it.
     const QList<StockRecord> &allRecords() const { return _allRecords; }
@@ -119,7 +119,7 @@ class SalesReportScreen : public RecordReportScreen {
 public:
     explicit SalesReportScreen(QWidget *parent = nullptr);
     SalesReportScreen(ListScreenOpener opener, Clock clock, QWidget *parent = nullptr);
-    QCoro::Task<> _showCustomerSelectionDialog() { return _showPartySelectionDialog(); }
+    QCoro::Task<> showCustomerSelectionDialog() { return showPartySelectionDialog(); }
 };
 
 class ReturnsReportScreen : public RecordReportScreen {
@@ -127,7 +127,7 @@ class ReturnsReportScreen : public RecordReportScreen {
 public:
     explicit ReturnsReportScreen(QWidget *parent = nullptr);
     ReturnsReportScreen(ListScreenOpener opener, Clock clock, QWidget *parent = nullptr);
-    QCoro::Task<> _showCustomerSelectionDialog() { return _showPartySelectionDialog(); }
+    QCoro::Task<> showCustomerSelectionDialog() { return showPartySelectionDialog(); }
 };
 
 class PurchaseReportScreen : public RecordReportScreen {
@@ -135,5 +135,5 @@ class PurchaseReportScreen : public RecordReportScreen {
 public:
     explicit PurchaseReportScreen(QWidget *parent = nullptr);
     PurchaseReportScreen(ListScreenOpener opener, Clock clock, QWidget *parent = nullptr);
-    QCoro::Task<> _showSupplierSelectionDialog() { return _showPartySelectionDialog(); }
+    QCoro::Task<> showSupplierSelectionDialog() { return showPartySelectionDialog(); }
 };

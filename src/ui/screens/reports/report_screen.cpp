@@ -1,21 +1,21 @@
 #include "screens/reports/report_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
+#include "feedback/dialog_waiter.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
 #include "services/preferences.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "widgets/lists/filter_strip.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/list_page_parts.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/pull_to_refresh.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QLabel>
 #include <QListView>
@@ -34,7 +34,7 @@ void ReportScreen::_start(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     // The stored order is read before the first load sorts anything.
     _isDescending = Preferences::instance().getBool(_look.sortPreference).value_or(true);
     _refresh();
-    detached(_fetchData(), QStringLiteral("加载数据失败: "));
+    detached(fetchData(), QStringLiteral("加载数据失败: "));
 }
 
 void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *delegate) {
@@ -57,15 +57,15 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
             showErrorSnackBar(this, *_state.failure());
             return;
         }
-        _navigateToTableView();
+        navigateToTableView();
     });
-    connect(more, &QToolButton::clicked, this, [this] { detached(_showFilterOptions(), QStringLiteral("打开筛选失败: ")); });
+    connect(more, &QToolButton::clicked, this, [this] { detached(showFilterOptions(), QStringLiteral("打开筛选失败: ")); });
     bar->addTrailingWidget(table);
     bar->addTrailingWidget(more);
     layout->addWidget(bar);
 
     _strip = new FilterStrip(_look.band.shade(50), accent, this);
-    connect(_strip, &FilterStrip::clearAllRequested, this, &ReportScreen::_resetFilters);
+    connect(_strip, &FilterStrip::clearAllRequested, this, &ReportScreen::resetFilters);
     layout->addWidget(_strip);
 
     _summary = makeReportSummaryCard(_look.accent, this);
@@ -80,7 +80,7 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     layout->addWidget(_failureBar);
 
     _body = makeReportBody(accent, MaterialIcons::icon(_look.icon, MaterialColors::grey.shade(400), 72), this);
-    const auto retry = [this] { detached(_fetchData(), QStringLiteral("加载数据失败: ")); };
+    const auto retry = [this] { detached(fetchData(), QStringLiteral("加载数据失败: ")); };
     connect(_body.failed, &LoadStateView::retryRequested, this, retry);
     connect(_failureBar, &LoadFailureBar::retryRequested, this, retry);
     _list = _body.list;
@@ -88,7 +88,7 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
     _list->setModel(cards);
     delegate->setParent(_list);
     _list->setItemDelegate(delegate);
-    connect(_body.emptyClear, &QPushButton::clicked, this, &ReportScreen::_resetFilters);
+    connect(_body.emptyClear, &QPushButton::clicked, this, &ReportScreen::resetFilters);
     layout->addWidget(_body.stack, 1);
 
     _pull = new PullToRefresh(this, accent);
@@ -100,7 +100,7 @@ void ReportScreen::_build(QAbstractItemModel *cards, QAbstractItemDelegate *dele
 
 // --- loading ----------------------------------------------------------------------------------
 
-QCoro::Task<> ReportScreen::_fetchData() { co_await _runLoad(false); }
+QCoro::Task<> ReportScreen::fetchData() { co_await _runLoad(false); }
 
 QCoro::Task<> ReportScreen::_runLoad(bool isRefresh) {
     const ScreenActionOptions options = prefixedSnackBarFailures(this, QStringLiteral("加载数据失败: "));
@@ -152,28 +152,28 @@ QCoro::Task<> ReportScreen::_load(bool isRefresh) {
     }
     _state.finish(load);
     install();
-    _applyFilters();
+    applyFilters();
     emit loadingEnded();
 }
 
 // --- filters ----------------------------------------------------------------------------------
 
-void ReportScreen::_applyFilters() {
+void ReportScreen::applyFilters() {
     _filterLoaded();
     _refresh();
 }
 
-void ReportScreen::_resetFilters() {
+void ReportScreen::resetFilters() {
     _filters = {};
     _showAll();
     _refresh();
 }
 
-void ReportScreen::_toggleSortOrder() {
+void ReportScreen::toggleSortOrder() {
     _isDescending = !_isDescending;
     Preferences::instance().setBool(_look.sortPreference, _isDescending);
     _refresh();
-    detached(_fetchData(), QStringLiteral("加载数据失败: "));
+    detached(fetchData(), QStringLiteral("加载数据失败: "));
 }
 
 QString ReportScreen::_unitOfSelected() const {
@@ -215,7 +215,7 @@ void ReportScreen::_refreshStrip() {
             if (!self)
                 return;
             reset(self->_filters);
-            self->_applyFilters();
+            self->applyFilters();
         };
     };
     _strip->setChips(reportFilterChips(
@@ -228,7 +228,7 @@ void ReportScreen::_refreshStrip() {
 
 // --- dialogs ----------------------------------------------------------------------------------
 
-QCoro::Task<> ReportScreen::_showFilterOptions() {
+QCoro::Task<> ReportScreen::showFilterOptions() {
     const PageGuard self(this);
     QPointer<ReportFilterSheet> sheet = new ReportFilterSheet(
         this, _look.accent.primary(), reportFilterEntries(_look.partyEntry, _isDescending, _look.accent), _filters.any());
@@ -240,20 +240,20 @@ QCoro::Task<> ReportScreen::_showFilterOptions() {
     if (!self)
         co_return;
     if (chosen == QLatin1String(ReportFilterSheet::kRefresh))
-        detached(_fetchData(), QStringLiteral("加载数据失败: "));
+        detached(fetchData(), QStringLiteral("加载数据失败: "));
     else if (chosen == QLatin1String(ReportSheetEntries::product))
-        co_await _showProductSelectionDialog();
+        co_await showProductSelectionDialog();
     else if (chosen == QLatin1String(ReportSheetEntries::party))
-        co_await _showPartySelectionDialog();
+        co_await showPartySelectionDialog();
     else if (chosen == QLatin1String(ReportSheetEntries::dates))
-        co_await _showDateRangePickerDialog();
+        co_await showDateRangePickerDialog();
     else if (chosen == QLatin1String(ReportSheetEntries::sort))
-        _toggleSortOrder();
+        toggleSortOrder();
     else if (chosen == QLatin1String(ReportFilterSheet::kClearAll))
-        _resetFilters();
+        resetFilters();
 }
 
-QCoro::Task<> ReportScreen::_showProductSelectionDialog() {
+QCoro::Task<> ReportScreen::showProductSelectionDialog() {
     const PageGuard self(this);
     QList<std::pair<QString, QString>> entries;
     for (const Product &p : _products)
@@ -264,10 +264,10 @@ QCoro::Task<> ReportScreen::_showProductSelectionDialog() {
     if (!self || !picked)
         co_return;
     _filters.product = *picked;
-    _applyFilters();
+    applyFilters();
 }
 
-QCoro::Task<> ReportScreen::_showPartySelectionDialog() {
+QCoro::Task<> ReportScreen::showPartySelectionDialog() {
     const PageGuard self(this);
     QList<std::pair<qint64, QString>> entries;
     for (const Party &p : _parties)
@@ -277,10 +277,10 @@ QCoro::Task<> ReportScreen::_showPartySelectionDialog() {
     if (!self || !picked)
         co_return;
     _filters.partyId = *picked;
-    _applyFilters();
+    applyFilters();
 }
 
-QCoro::Task<> ReportScreen::_showDateRangePickerDialog() {
+QCoro::Task<> ReportScreen::showDateRangePickerDialog() {
     const PageGuard self(this);
     const std::optional<DayRange> picked = co_await pickReportRange(_opener.pickRange, this, _filters.startDate,
                                                                     _filters.endDate, _look.accent.primary(), _clock);
@@ -288,5 +288,5 @@ QCoro::Task<> ReportScreen::_showDateRangePickerDialog() {
         co_return;
     _filters.startDate = picked->first();
     _filters.endDate = picked->last();
-    _applyFilters();
+    applyFilters();
 }

@@ -10,11 +10,11 @@
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "reports/record_report.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
 #include "views/reports/report_page_parts.h"
-#include "styling/material_colors.h"
-#include "styling/material_icon_glyph.h"
 
 #include <optional>
 #include <QIcon>
@@ -58,16 +58,16 @@ public:
     const ReportLook &look() const { return _look; }
 
     // The load: every read of the report, then the filters applied to what it read.
-    QCoro::Task<> _fetchData();
+    QCoro::Task<> fetchData();
     // Recomputes the shown records and the totals from the loaded ones; never reloads.
-    void _applyFilters();
-    void _resetFilters();
-    void _toggleSortOrder();
-    QCoro::Task<> _showFilterOptions();
-    QCoro::Task<> _showProductSelectionDialog();
-    QCoro::Task<> _showPartySelectionDialog();
-    QCoro::Task<> _showDateRangePickerDialog();
-    virtual void _navigateToTableView() = 0;
+    void applyFilters();
+    void resetFilters();
+    void toggleSortOrder();
+    QCoro::Task<> showFilterOptions();
+    QCoro::Task<> showProductSelectionDialog();
+    QCoro::Task<> showPartySelectionDialog();
+    QCoro::Task<> showDateRangePickerDialog();
+    virtual void navigateToTableView() = 0;
 
     bool isLoading() const { return _state.loading(); }
     bool isDescending() const { return _isDescending; }

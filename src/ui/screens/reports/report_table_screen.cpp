@@ -3,10 +3,10 @@
 
 #include "exporting/export_service.h"
 #include "services/auth_service.h"
-#include "utils/detached.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "utils/detached.h"
+#include "widgets/page_frame/footer_widget.h"
 #include "widgets/page_frame/page_app_bar.h"
 
 #include <QFrame>
@@ -154,7 +154,7 @@ void ReportTableScreen::_build() {
     exportButton->setToolTip(QStringLiteral("导出"));
     exportButton->setAutoRaise(true);
     exportButton->setCursor(Qt::PointingHandCursor);
-    connect(exportButton, &QToolButton::clicked, this, [this] { detached(_exportToCSV(), QStringLiteral("导出失败: ")); });
+    connect(exportButton, &QToolButton::clicked, this, [this] { detached(exportToCSV(), QStringLiteral("导出失败: ")); });
     bar->addTrailingWidget(exportButton);
     layout->addWidget(bar);
 
@@ -249,7 +249,7 @@ void ReportTableScreen::_build() {
     layout->addWidget(new FooterWidget(this));
 }
 
-ExportText ReportTableScreen::_exportText() const {
+ExportText ReportTableScreen::textForExport() const {
     // The user name is read anew on every export. The table is never changed once made: the
     // writing thread reads it beside the view.
     return ExportText::of([](const std::shared_ptr<const RecordReportTable> &table, const std::optional<QString> &username,
@@ -257,8 +257,8 @@ ExportText ReportTableScreen::_exportText() const {
                           _table, AuthService::instance().getCurrentUsername(), _clock);
 }
 
-QCoro::Task<> ReportTableScreen::_exportToCSV() {
-    co_await ExportService::showExportOptions(_table->baseName(), this, _exportText());
+QCoro::Task<> ReportTableScreen::exportToCSV() {
+    co_await ExportService::showExportOptions(_table->baseName(), this, textForExport());
 }
 
 SalesTableScreen::SalesTableScreen(CustomerReportTableValues values, Clock clock, QWidget *parent)

@@ -83,11 +83,11 @@ public:
     ReportTableModel *model() const { return _model; }
 
     // The export service's options for the CSV text under the table's base name.
-    QCoro::Task<> _exportToCSV();
+    QCoro::Task<> exportToCSV();
     // The CSV text of the table, as the user's name is now.
-    ExportText _exportText() const;
-    static QString _formatNumber(const Json &value) { return RecordReportTable::formatNumber(value); }
-    static QString _formatDate(const QDate &date) { return RecordReportTable::formatDate(date); }
+    ExportText textForExport() const;
+    static QString formatNumber(const Json &value) { return RecordReportTable::formatNumber(value); }
+    static QString formatDate(const QDate &date) { return RecordReportTable::formatDate(date); }
 
 protected:
     ReportTableScreen(RecordReportTable::Kind kind, ReportTableData data, Clock clock, QWidget *parent);

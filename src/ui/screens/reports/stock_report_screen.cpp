@@ -3,23 +3,23 @@
 #include "app/navigator.h"
 #include "feedback/screen_load.h"
 #include "feedback/snack_bar_extension.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/parties/supplier_repository.h"
+#include "repositories/products/product_repository.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/reports/stock_report_list.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "views/reports/report_page_parts.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "widgets/lists/list_page_parts.h"
 #include "views/records/list_load_state.h"
+#include "views/reports/report_page_parts.h"
+#include "widgets/lists/list_page_parts.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/pull_to_refresh.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -62,12 +62,12 @@ StockReportScreen::StockReportScreen(QWidget *parent) : StockReportScreen(ListSc
 
 StockReportScreen::StockReportScreen(ListScreenOpener opener, QWidget *parent) : QWidget(parent), _opener(std::move(opener)) {
     _build();
-    detached(_fetchData(false), QStringLiteral("加载数据失败: "));
+    detached(fetchData(false), QStringLiteral("加载数据失败: "));
 }
 
 QAbstractItemModel *StockReportScreen::shownProducts() const { return _model; }
 
-QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
+QCoro::Task<> StockReportScreen::fetchData(bool isRefresh) {
     const quint64 load = _loads.start();
     if (!isRefresh) {
         _isLoading = true;
@@ -96,18 +96,18 @@ QCoro::Task<> StockReportScreen::_fetchData(bool isRefresh) {
     // The model points into the index: it lets go before the index is replaced.
     _model->setRows(nullptr, {});
     _index = StockReport::Index(std::move(loaded.products), _suppliers);
-    _filterProducts();
+    filterProducts();
     emit loadingEnded();
 }
 
-void StockReportScreen::_filterProducts() {
+void StockReportScreen::filterProducts() {
     const QString text = _search->text();
     _model->setRows(&_index, _index.filter(text, _selectedSupplierId));
     _isFiltering = StockReport::isFiltering(text, _selectedSupplierId);
     _refresh();
 }
 
-QCoro::Task<> StockReportScreen::_showSupplierFilterDialog() {
+QCoro::Task<> StockReportScreen::showSupplierFilterDialog() {
     const PageGuard self(this);
     QList<std::pair<qint64, QString>> entries{{StockReport::kUnassigned, QStringLiteral("未分配供应商")}};
     for (const Supplier &s : _suppliers)
@@ -117,7 +117,7 @@ QCoro::Task<> StockReportScreen::_showSupplierFilterDialog() {
     if (!self || !picked)
         co_return;
     _selectedSupplierId = *picked;
-    _filterProducts();
+    filterProducts();
 }
 
 void StockReportScreen::_clearFilters() {
@@ -126,7 +126,7 @@ void StockReportScreen::_clearFilters() {
         _search->clear();
     }
     _selectedSupplierId.reset();
-    _filterProducts();
+    filterProducts();
     _search->clearFocus();
 }
 
@@ -171,7 +171,7 @@ void StockReportScreen::_build() {
     _failureBar = new LoadFailureBar(this);
     layout->addWidget(_failureBar);
     layout->addWidget(_content, 1);
-    const auto retry = [this] { detached(_fetchData(false), QStringLiteral("加载数据失败: ")); };
+    const auto retry = [this] { detached(fetchData(false), QStringLiteral("加载数据失败: ")); };
     connect(_failed, &LoadStateView::retryRequested, this, retry);
     connect(_failureBar, &LoadFailureBar::retryRequested, this, retry);
 
@@ -179,7 +179,7 @@ void StockReportScreen::_build() {
     _pull->watch(_list);
     connect(_pull, &PullToRefresh::refreshRequested, this, [this] {
         _pull->setRefreshing(true);
-        detached(_fetchData(true), QStringLiteral("加载数据失败: "));
+        detached(fetchData(true), QStringLiteral("加载数据失败: "));
     });
 
     auto *band = new QWidget(this);
@@ -202,7 +202,7 @@ void StockReportScreen::_build() {
                                           " background: #F5F5F5; }"
                                           "QLineEdit:focus { border: 2px solid %1; }")
                                .arg(kGreenAccent.name()));
-    connect(_search, &QLineEdit::textChanged, this, &StockReportScreen::_filterProducts);
+    connect(_search, &QLineEdit::textChanged, this, &StockReportScreen::filterProducts);
     connect(_search, &QLineEdit::returnPressed, _search, &QLineEdit::clearFocus);
     row->addWidget(_search, 1);
     auto *filter = new QToolButton(band);
@@ -216,7 +216,7 @@ void StockReportScreen::_build() {
                                          "QToolButton:focus { border-color: %2; }")
                               .arg(MaterialColors::green.shade(50).name(), kGreenAccent.darker(130).name()));
     connect(filter, &QToolButton::clicked, this,
-            [this] { detached(_showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
+            [this] { detached(showSupplierFilterDialog(), QStringLiteral("选择供应商失败: ")); });
     row->addWidget(filter);
     layout->addWidget(band);
     layout->addWidget(new FooterWidget(this));

@@ -32,11 +32,11 @@ public:
     // Reads every product and all suppliers. The first load shows the progress indicator; a
     // refresh keeps the cards. Never throws: a failure shows in the snack bar, and in place of
     // the list when no product was ever read, else on a line above the cards kept.
-    QCoro::Task<> _fetchData(bool isRefresh = false);
+    QCoro::Task<> fetchData(bool isRefresh = false);
     // Applies the supplier filter and the search text to the loaded products.
-    void _filterProducts();
-    QString _getSupplierName(const std::optional<qint64> &supplierId) const { return _index.supplierName(supplierId); }
-    QCoro::Task<> _showSupplierFilterDialog();
+    void filterProducts();
+    QString getSupplierName(const std::optional<qint64> &supplierId) const { return _index.supplierName(supplierId); }
+    QCoro::Task<> showSupplierFilterDialog();
 
     bool isLoading() const { return _isLoading; }
     bool isFiltering() const { return _isFiltering; }

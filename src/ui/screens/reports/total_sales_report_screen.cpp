@@ -2,18 +2,18 @@
 
 #include "app/navigator.h"
 #include "books/statements/statement_rows.h"
-#include "repositories/parties/customer_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/return_repository.h"
 #include "repositories/goods_records/sale_repository.h"
+#include "repositories/parties/customer_repository.h"
+#include "repositories/products/product_repository.h"
 #include "screens/reports/report_table_screen.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "utils/read_all_pages.h"
-#include "utils/dates/record_day.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 #include "widgets/lists/report_card_painter.h"
 
 #include <QLabel>
@@ -203,18 +203,18 @@ QCoro::Task<std::function<void()>> TotalSalesReportScreen::_read(bool descending
 
 void TotalSalesReportScreen::_filterLoaded() {
     QList<Json> filtered = TotalSalesReport::apply(_combinedRecords, _filters);
-    _calculateTotals(filtered);
+    calculateTotals(filtered);
     _filteredRecords = std::move(filtered);
     _cards->setRecords(_filteredRecords, _parties, _products);
 }
 
 void TotalSalesReportScreen::_showAll() {
     _filteredRecords = _combinedRecords;
-    _calculateTotals(_filteredRecords);
+    calculateTotals(_filteredRecords);
     _cards->setRecords(_filteredRecords, _parties, _products);
 }
 
-void TotalSalesReportScreen::_calculateTotals(const QList<Json> &records) {
+void TotalSalesReportScreen::calculateTotals(const QList<Json> &records) {
     const TotalSalesReport::Totals totals = TotalSalesReport::totals(records);
     _netQuantity = totals.netQuantity;
     _netAmount = totals.netAmount;
@@ -234,7 +234,7 @@ void TotalSalesReportScreen::_fillSummary(const ReportSummaryCard &card) {
                                   : QString());
 }
 
-void TotalSalesReportScreen::_navigateToTableView() {
+void TotalSalesReportScreen::navigateToTableView() {
     CustomerReportTableValues values;
     values.records = _filteredRecords;
     for (const Customer &c : _parties)

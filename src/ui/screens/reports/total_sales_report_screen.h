@@ -57,9 +57,9 @@ public:
 
     static constexpr const char *kSortPreference = "total_sales_sort_descending";
 
-    void _calculateTotals(const QList<Json> &records);
-    QCoro::Task<> _showCustomerSelectionDialog() { return _showPartySelectionDialog(); }
-    void _navigateToTableView() override;
+    void calculateTotals(const QList<Json> &records);
+    QCoro::Task<> showCustomerSelectionDialog() { return showPartySelectionDialog(); }
+    void navigateToTableView() override;
 
     // State, as tests and the views read it.
     const QList<Json> &combinedRecords() const { return _combinedRecords; }

@@ -1,15 +1,11 @@
 #include "screens/suppliers/supplier_detail_screen.h"
 
-#include "app/page_guard.h"
-#include "export/supplier_statement_csv.h"
-#include "repositories/parties/employee_repository.h"
-#include "repositories/products/product_repository.h"
 #include "repositories/goods_records/purchase_repository.h"
 #include "repositories/money_records/remittance_repository.h"
-#include "services/auth_service.h"
+#include "repositories/parties/employee_repository.h"
+#include "repositories/products/product_repository.h"
 #include "utils/read_all_pages.h"
 #include "utils/when_all.h"
-#include "styling/material_colors.h"
 
 namespace {
 
@@ -25,31 +21,15 @@ StatementLook supplierLook() {
     return look;
 }
 
-} // namespace
-
-struct SupplierDetailScreen::Repositories {
+struct SupplierStatementRepositories {
     ProductRepository products;
     EmployeeRepository employees;
     PurchaseRepository purchases;
     RemittanceRepository remittances;
 };
 
-SupplierDetailScreen::SupplierDetailScreen(qint64 supplierId, QString supplierName, QWidget *parent)
-    : SupplierDetailScreen(supplierId, std::move(supplierName), systemClock(), {}, parent) {}
-
-SupplierDetailScreen::SupplierDetailScreen(qint64 supplierId, QString supplierName, Clock clock,
-                                           DateRangeOpener openDateRange, QWidget *parent)
-    : StatementScreen(std::move(supplierName), supplierLook(), std::move(clock), std::move(openDateRange), parent),
-      _supplierId(supplierId), _repos(std::make_shared<Repositories>()) {
-    _start();
-}
-
-SupplierDetailScreen::~SupplierDetailScreen() = default;
-
-QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> range, bool descending) {
-    const PageGuard self(this);
-    // The repositories outlive a screen closed while its reads run.
-    const std::shared_ptr<Repositories> repos = _repos;
+// Every product, the employees, purchases and remittances.
+QCoro::Task<PartyStatement::Records> readSupplierStatement(std::shared_ptr<SupplierStatementRepositories> repos) {
     auto productPage = [repos](int page) { return repos->products.getProducts(page, fullReadPageSize()); };
     auto purchasePage = [repos](int page) { return repos->purchases.getPurchases(page, fullReadPageSize()); };
     auto remittancePage = [repos](int page) { return repos->remittances.getRemittances(page, fullReadPageSize()); };
@@ -58,60 +38,24 @@ QCoro::Task<> SupplierDetailScreen::_load(quint64 load, std::optional<DayRange> 
         co_await whenAll(readAllPages(productPage, fullReadPageSize()), repos->employees.getEmployees(),
                          readAllPages(purchasePage, fullReadPageSize()),
                          readAllPages(remittancePage, fullReadPageSize()));
-    SupplierStatement::Records records{std::move(products.items), std::move(employees.items),
-                                       std::move(purchases.items), std::move(remittances.items)};
-    if (!self || !_isCurrentLoad(load))
-        co_return;
-    QList<Json> rows = SupplierStatement::buildRows(records, _supplierId, range, descending, _clockNow()());
-    _applyLoad(load, std::move(rows), std::move(records.products), std::move(records.employees), range);
+    PartyStatement::Records records;
+    records.products = std::move(products.items);
+    records.employees = std::move(employees.items);
+    records.purchases = std::move(purchases.items);
+    records.remittances = std::move(remittances.items);
+    co_return records;
 }
 
-void SupplierDetailScreen::_calculateSummary(const QList<Json> &rows) {
-    const SupplierStatement::Summary s = SupplierStatement::calculateSummary(rows);
-    _totalPurchases = s.totalPurchases;
-    _totalReturns = s.totalReturns;
-    _totalRemittances = s.totalRemittances;
-    _totalRefunds = s.totalRefunds;
-    _balance = s.balance;
-    _refreshSummary();
-}
+} // namespace
 
-SupplierStatement::Summary SupplierDetailScreen::summary() const {
-    return {_totalPurchases, _totalReturns, _totalRemittances, _totalRefunds, _balance};
-}
+SupplierDetailScreen::SupplierDetailScreen(qint64 supplierId, QString supplierName, QWidget *parent)
+    : SupplierDetailScreen(supplierId, std::move(supplierName), systemClock(), {}, parent) {}
 
-StatementRows::DailySummary SupplierDetailScreen::_calculateDailySummary(const QList<Json> &rows) {
-    return StatementRows::calculateDailySummary(rows, StatementRows::Counterparty::supplier);
-}
-
-QList<SummaryStrip::Item> SupplierDetailScreen::_summaryItems() const {
-    // Each figure carries the sign of its part in the balance, a zero too: "-¥0.00" of the returns
-    // stands beside "+¥0.00" of the sales as the formula reads.
-    const QString yuan = QStringLiteral("¥");
-    return {
-        {QStringLiteral("采购总额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalPurchases),
-         MaterialColors::green.primary()},
-        {QStringLiteral("退货总额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalReturns),
-         MaterialColors::orange.shade(800)},
-        {QStringLiteral("汇款金额"), QStringLiteral("-") + yuan + MoneyUtils::formatMoneyValue(_totalRemittances),
-         MaterialColors::blue.primary()},
-        {QStringLiteral("退款金额"), QStringLiteral("+") + yuan + MoneyUtils::formatMoneyValue(_totalRefunds),
-         MaterialColors::red.primary()},
-        {QStringLiteral("应付余额"), StatementRows::signedMoney(_balance),
-         MoneyUtils::isNegative(_balance) ? MaterialColors::green.primary() : MaterialColors::red.primary()},
-    };
-}
-
-ExportText SupplierDetailScreen::_exportText() const {
-    SupplierStatementCsv::Input input;
-    input.rows = records();
-    input.summary = summary();
-    input.range = _loadedRange();
-    input.supplierName = partyName();
-    input.username = AuthService::instance().getCurrentUsername();
-    return ExportText::of(&SupplierStatementCsv::build, input, _clockNow());
-}
-
-QString SupplierDetailScreen::_formatRecordAmount(const QString &type, MoneyUtils::Amount amount, bool withSymbol) {
-    return StatementRows::formatRecordAmount(type, amount, withSymbol);
+SupplierDetailScreen::SupplierDetailScreen(qint64 supplierId, QString supplierName, Clock clock,
+                                           DateRangeOpener openDateRange, QWidget *parent)
+    : PartyStatementScreen(
+          supplierId, std::move(supplierName), supplierLook(),
+          [repos = std::make_shared<SupplierStatementRepositories>()](qint64) { return readSupplierStatement(repos); },
+          std::move(clock), std::move(openDateRange), parent) {
+    _start();
 }

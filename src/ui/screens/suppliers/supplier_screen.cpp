@@ -6,9 +6,9 @@
 #include "screens/suppliers/supplier_dialog.h"
 #include "screens/suppliers/supplier_records_screen.h"
 #include "screens/suppliers/supplier_transactions_screen.h"
-#include "views/parties/party_card_delegate.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/parties/party_card_delegate.h"
 
 #include <QPointer>
 
@@ -83,7 +83,7 @@ SupplierScreen::SupplierScreen(Openers openers, PartyListModel *model, QWidget *
 
 SupplierScreen::~SupplierScreen() = default;
 
-void SupplierScreen::_showSupplierDetailDialog(const Supplier &supplier) {
+void SupplierScreen::showSupplierDetailDialog(const Supplier &supplier) {
     const qint64 id = supplier.id;
     const QString name = supplier.name;
     const QPointer<SupplierScreen> self(this);
@@ -93,35 +93,35 @@ void SupplierScreen::_showSupplierDetailDialog(const Supplier &supplier) {
          MaterialColors::green.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewSupplierDetail(id, name);
+                 self->viewSupplierDetail(id, name);
          }},
         {MaterialIcons::icon("account_balance_wallet", MaterialColors::purple.primary(), 18), QStringLiteral("往来记录"),
          MaterialColors::purple.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewSupplierTransactions(id, name);
+                 self->viewSupplierTransactions(id, name);
          }},
         {MaterialIcons::icon("list_alt", MaterialColors::blue.primary(), 18), QStringLiteral("采购记录"),
          MaterialColors::blue.primary(),
          [self, id, name] {
              if (self)
-                 self->_viewSupplierRecords(id, name);
+                 self->viewSupplierRecords(id, name);
          }},
     };
     openDetailDialog(supplier, std::move(actions));
 }
 
-void SupplierScreen::_viewSupplierDetail(qint64 supplierId, const QString &supplierName) {
+void SupplierScreen::viewSupplierDetail(qint64 supplierId, const QString &supplierName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new SupplierDetailScreen(supplierId, supplierName));
 }
 
-void SupplierScreen::_viewSupplierTransactions(qint64 supplierId, const QString &supplierName) {
+void SupplierScreen::viewSupplierTransactions(qint64 supplierId, const QString &supplierName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new SupplierTransactionsScreen(supplierId, supplierName));
 }
 
-void SupplierScreen::_viewSupplierRecords(qint64 supplierId, const QString &supplierName) {
+void SupplierScreen::viewSupplierRecords(qint64 supplierId, const QString &supplierName) {
     if (Navigator *navigator = Navigator::of(this))
         navigator->push(new SupplierRecordsScreen(supplierId, supplierName));
 }

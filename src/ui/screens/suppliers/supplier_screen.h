@@ -20,24 +20,24 @@ public:
     explicit SupplierScreen(Openers openers = defaultOpeners(), QWidget *parent = nullptr);
     ~SupplierScreen() override;
 
-    QCoro::Task<> _fetchSuppliers(bool isRefresh = false) { return _fetchParties(isRefresh); }
-    void _filterSuppliers() { _filterParties(); }
-    QCoro::Task<> _addSupplier() { return _addParty(); }
-    QCoro::Task<> _editSupplier(Supplier supplier) { return _editParty(std::move(supplier)); }
-    QCoro::Task<> _deleteSupplier(Supplier supplier) { return _deleteParty(std::move(supplier)); }
+    QCoro::Task<> fetchSuppliers(bool isRefresh = false) { return fetchParties(isRefresh); }
+    void filterSuppliers() { filterParties(); }
+    QCoro::Task<> addSupplier() { return addParty(); }
+    QCoro::Task<> editSupplier(Supplier supplier) { return editParty(std::move(supplier)); }
+    QCoro::Task<> deleteSupplier(Supplier supplier) { return deleteParty(std::move(supplier)); }
     // Opens the supplier's detail dialog with its statement, transactions and purchase records.
-    void _showSupplierDetailDialog(const Supplier &supplier);
+    void showSupplierDetailDialog(const Supplier &supplier);
     // Push the supplier's statement, transactions and purchase records above this screen.
-    void _viewSupplierDetail(qint64 supplierId, const QString &supplierName);
-    void _viewSupplierTransactions(qint64 supplierId, const QString &supplierName);
-    void _viewSupplierRecords(qint64 supplierId, const QString &supplierName);
+    void viewSupplierDetail(qint64 supplierId, const QString &supplierName);
+    void viewSupplierTransactions(qint64 supplierId, const QString &supplierName);
+    void viewSupplierRecords(qint64 supplierId, const QString &supplierName);
 
     const QList<Supplier> &suppliers() const { return parties(); }
     const QList<Supplier> &filteredSuppliers() const { return filteredParties(); }
     PartyListModel *model() const { return _model; }
 
 protected:
-    void _showDetailDialog(const Party &party) override { _showSupplierDetailDialog(party); }
+    void _showDetailDialog(const Party &party) override { showSupplierDetailDialog(party); }
 
 private:
     SupplierScreen(Openers openers, PartyListModel *model, QWidget *parent);

@@ -11,6 +11,8 @@
 #include "screens/workspaces/workspace_overview_charts.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
@@ -19,12 +21,10 @@
 #include "views/workspaces/workspace_look.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/page_states.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -139,7 +139,7 @@ WorkspaceDetailScreen::~WorkspaceDetailScreen() { _onlinePollingTimer->stop(); }
 
 bool WorkspaceDetailScreen::isPolling() const { return _onlinePollingTimer->isActive(); }
 
-QString WorkspaceDetailScreen::_formatDateTime(const std::optional<QString> &text) { return ChinaTime::displayText(text); }
+QString WorkspaceDetailScreen::formatDateTime(const std::optional<QString> &text) { return ChinaTime::displayText(text); }
 
 // ---- the header ----
 
@@ -293,9 +293,9 @@ void WorkspaceDetailScreen::_redraw() {
     _timeRow->setVisible(hasCreated || badgeShown);
     _timeButton->setVisible(hasCreated);
     if (_showUpdatedTime && _workspace.updated_at)
-        _timeButton->setText(QStringLiteral("更新时间: ") + _formatDateTime(_workspace.updated_at));
+        _timeButton->setText(QStringLiteral("更新时间: ") + formatDateTime(_workspace.updated_at));
     else
-        _timeButton->setText(QStringLiteral("创建时间: ") + _formatDateTime(_workspace.created_at));
+        _timeButton->setText(QStringLiteral("创建时间: ") + formatDateTime(_workspace.created_at));
     _memberBadge->setVisible(badgeShown);
     _memberBadge->setText(_showWorkspaceId ? QStringLiteral("ID: %1").arg(_workspace.id) : QStringLiteral("%1 名成员").arg(_memberCount));
 

@@ -2,9 +2,9 @@
 
 #include "models/workspace.h"
 #include "models/workspace_member.h"
+#include "net/periodic_request.h"
 #include "repositories/workspace_repository.h"
 #include "utils/load_generation.h"
-#include "net/periodic_request.h"
 
 #include <QMap>
 #include <QWidget>
@@ -40,7 +40,7 @@ public:
     ~WorkspaceDetailScreen() override;
 
     // A server time as shown: "yyyy-MM-dd HH:mm:ss" in China time; "" for none.
-    static QString _formatDateTime(const std::optional<QString> &text);
+    static QString formatDateTime(const std::optional<QString> &text);
 
     const Workspace &workspace() const { return _workspace; }
     bool isLoading() const { return _isLoading; }

@@ -1,26 +1,26 @@
 #include "screens/workspaces/workspace_members_screen.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
+#include "feedback/dialog_waiter.h"
 #include "feedback/screen_action.h"
 #include "feedback/snack_bar_extension.h"
 #include "screens/workspaces/workspace_member_model.h"
 #include "services/auth_service.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/dates/china_time.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/workspaces/role_permissions_dialog.h"
-#include "widgets/lists/load_state_view.h"
-#include "styling/dropdown_border_radius.h"
 #include "widgets/dialogs/error_dialog.h"
-#include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/dialogs/form_dialog.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
+#include "widgets/fields/focus_keeper.h"
+#include "widgets/lists/load_state_view.h"
 #include "widgets/lists/page_states.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -116,7 +116,7 @@ WorkspaceMembersScreen::WorkspaceMembersScreen(Workspace workspace, QWidget *par
     detached(_loadMembers(), QStringLiteral("加载成员列表失败: "));
 }
 
-QString WorkspaceMembersScreen::_formatDateTime(const std::optional<QString> &text) { return ChinaTime::displayText(text); }
+QString WorkspaceMembersScreen::formatDateTime(const std::optional<QString> &text) { return ChinaTime::displayText(text); }
 
 void WorkspaceMembersScreen::_showBody() {
     if (_isLoading) {

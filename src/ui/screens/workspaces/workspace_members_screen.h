@@ -29,7 +29,7 @@ public:
     explicit WorkspaceMembersScreen(Workspace workspace, QWidget *parent = nullptr);
 
     // A server time as shown: "yyyy-MM-dd HH:mm:ss" in China time; "" for none.
-    static QString _formatDateTime(const std::optional<QString> &text);
+    static QString formatDateTime(const std::optional<QString> &text);
 
     bool isLoading() const { return _isLoading; }
     QListView *list() const { return _list; }

@@ -1,8 +1,8 @@
 #include "views/details/entity_detail_dialog.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "audit/audit_detail_text.h"
+#include "styling/component_styles.h"
 #include "utils/text/code_point_text.h"
 #include "views/details/name_lookup_dialog.h"
 #include "widgets/tab_chain.h"
@@ -126,9 +126,9 @@ EntityDetailDialog *EntityDetailDialog::open(const QString &entityType, const QS
     return dialog;
 }
 
-QString EntityDetailDialog::_getChangeSummary(const Json &changes) { return Text::entityChangeSummary(changes); }
+QString EntityDetailDialog::getChangeSummary(const Json &changes) { return Text::entityChangeSummary(changes); }
 
-QString EntityDetailDialog::_getCascadeSummary(const Json &cascadeInfo) { return Text::cascadeSummary(cascadeInfo); }
+QString EntityDetailDialog::getCascadeSummary(const Json &cascadeInfo) { return Text::cascadeSummary(cascadeInfo); }
 
 bool EntityDetailDialog::hasLookup(const QString &key, const Json &value) const {
     return key == QStringLiteral("userId") && !value.is_null();
@@ -138,9 +138,9 @@ QString EntityDetailDialog::lookupToolTip(const QString &) const { return QStrin
 
 QCoro::Task<> EntityDetailDialog::lookup(QString, qint64 id) { return _lookupCreatorName(id); }
 
-QString EntityDetailDialog::changeSummary(const Json &changes) const { return _getChangeSummary(changes); }
+QString EntityDetailDialog::changeSummary(const Json &changes) const { return getChangeSummary(changes); }
 
-QString EntityDetailDialog::cascadeChip(const Json &cascadeInfo) const { return _getCascadeSummary(cascadeInfo); }
+QString EntityDetailDialog::cascadeChip(const Json &cascadeInfo) const { return getCascadeSummary(cascadeInfo); }
 
 LogDetailOptions EntityDetailDialog::logDetailOptions(const AuditLog &log) const {
     return LogDetailOptions::namingEntity(log.entity_type);

@@ -75,9 +75,9 @@ public:
     EntityActionRow *actionRow() const { return _actionRow; }
 
     // "修改了: 名称、备注、库存 等4个字段".
-    static QString _getChangeSummary(const Json &changes);
+    static QString getChangeSummary(const Json &changes);
     // The chip of a cascade map: "级联: 产品名称同步", "级联操作" …
-    static QString _getCascadeSummary(const Json &cascadeInfo);
+    static QString getCascadeSummary(const Json &cascadeInfo);
 
 protected:
     bool hasLookup(const QString &key, const Json &value) const override;

@@ -1,9 +1,11 @@
 #include "views/notifications/notification_list_sheet.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
+#include "feedback/dialog_waiter.h"
 #include "feedback/snack_bar_extension.h"
 #include "models/api_error.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "utils/failure.h"
 #include "views/notifications/notification_list_model.h"
@@ -11,8 +13,6 @@
 #include "widgets/dialogs/dialog_button_row.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -161,11 +161,11 @@ NotificationListSheet::NotificationListSheet(QWidget *context, qint64 workspaceI
     refresh->setObjectName(QStringLiteral("refreshAction"));
     refresh->setShortcut(Qt::Key_F5);
     addAction(refresh);
-    connect(refresh, &QAction::triggered, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
-    connect(_failed, &LoadStateView::retryRequested, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
-    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _start(&NotificationListSheet::_loadNotifications); });
-    connect(_markReadButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_markAllAsRead); });
-    connect(_clearButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::_clearHistory); });
+    connect(refresh, &QAction::triggered, this, [this] { _start(&NotificationListSheet::loadNotifications); });
+    connect(_failed, &LoadStateView::retryRequested, this, [this] { _start(&NotificationListSheet::loadNotifications); });
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _start(&NotificationListSheet::loadNotifications); });
+    connect(_markReadButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::markAllAsRead); });
+    connect(_clearButton, &QPushButton::clicked, this, [this] { _start(&NotificationListSheet::clearHistory); });
     _showState();
 }
 
@@ -177,7 +177,7 @@ void NotificationListSheet::showEvent(QShowEvent *event) {
     OverlayDialog::showEvent(event);
     if (!_loadStarted) {
         _loadStarted = true;
-        _start(&NotificationListSheet::_loadNotifications);
+        _start(&NotificationListSheet::loadNotifications);
     }
 }
 
@@ -197,7 +197,7 @@ void NotificationListSheet::_showState() {
     }
 }
 
-QCoro::Task<> NotificationListSheet::_loadNotifications() {
+QCoro::Task<> NotificationListSheet::loadNotifications() {
     const PageGuard self(this);
     const quint64 load = _loads.start();
     _isLoading = true;
@@ -219,18 +219,18 @@ QCoro::Task<> NotificationListSheet::_loadNotifications() {
     _showState();
 }
 
-QCoro::Task<> NotificationListSheet::_markAllAsRead() {
+QCoro::Task<> NotificationListSheet::markAllAsRead() {
     const PageGuard self(this);
     co_await _notificationService.markAllAsRead(_workspaceId);
     if (!self)
         co_return;
-    co_await _loadNotifications();
+    co_await loadNotifications();
     if (!self)
         co_return;
     showPlainSnackBar(this, QStringLiteral("已标记全部已读"), std::chrono::seconds(1));
 }
 
-QCoro::Task<> NotificationListSheet::_clearHistory() {
+QCoro::Task<> NotificationListSheet::clearHistory() {
     const PageGuard self(this);
     const bool confirmed = co_await showAndTake(new ClearHistoryDialog(this),
                                                 [](ClearHistoryDialog &d) { return d.result() == QDialog::Accepted; });
@@ -256,7 +256,7 @@ QCoro::Task<> NotificationListSheet::_clearHistory() {
     }
     if (!unknownOutcome)
         co_return;
-    co_await _loadNotifications();
+    co_await loadNotifications();
     if (self)
         showPlainSnackBar(this, *unknownOutcome);
 }

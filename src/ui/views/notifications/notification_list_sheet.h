@@ -30,9 +30,9 @@ public:
 
     qint64 workspaceId() const { return _workspaceId; }
 
-    QCoro::Task<> _loadNotifications();
-    QCoro::Task<> _markAllAsRead();
-    QCoro::Task<> _clearHistory();
+    QCoro::Task<> loadNotifications();
+    QCoro::Task<> markAllAsRead();
+    QCoro::Task<> clearHistory();
 
 protected:
     QSize maximumSizeFor(const QSize &windowSize) const override;

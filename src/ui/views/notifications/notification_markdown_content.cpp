@@ -5,8 +5,8 @@
 #include "widgets/layout_turns.h"
 #include "widgets/markdown_view.h"
 
-#include "views/notifications/notification_links.h"
 #include "services/api_service.h"
+#include "views/notifications/notification_links.h"
 #include "views/notifications/notification_markdown_image.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -58,7 +58,7 @@ NotificationMarkdownContent::NotificationMarkdownContent(const QString &content,
     _layout->setContentsMargins(insets.value_or(QMargins()));
     _layout->setSpacing(0);
     const QString shown = LayoutText::boundedMarkdown(content, maxShownChars);
-    for (const _MarkdownSegment &segment : _splitSegments(shown)) {
+    for (const _MarkdownSegment &segment : splitSegments(shown)) {
         if (segment.alignment == _MarkdownAlignment::normal)
             _buildMarkdownBlock(segment.text);
         else
@@ -105,7 +105,7 @@ void NotificationMarkdownContent::_finish() {
     emit completed();
 }
 
-QList<NotificationMarkdownContent::_MarkdownSegment> NotificationMarkdownContent::_splitSegments(const QString &content) {
+QList<NotificationMarkdownContent::_MarkdownSegment> NotificationMarkdownContent::splitSegments(const QString &content) {
     QList<_MarkdownSegment> segments;
     qsizetype last = 0;
     auto it = alignBlockPattern().globalMatch(content);
@@ -126,7 +126,7 @@ QList<NotificationMarkdownContent::_MarkdownSegment> NotificationMarkdownContent
     return segments;
 }
 
-QList<NotificationMarkdownContent::_MarkdownChunk> NotificationMarkdownContent::_splitMarkdownChunks(const QString &text) {
+QList<NotificationMarkdownContent::_MarkdownChunk> NotificationMarkdownContent::splitMarkdownChunks(const QString &text) {
     QList<_MarkdownChunk> chunks;
     const QStringList lines = text.split(QLatin1Char('\n'));
     QStringList group;
@@ -162,7 +162,7 @@ void NotificationMarkdownContent::_addSpace(double height, const char *name) {
 }
 
 void NotificationMarkdownContent::_buildMarkdownBlock(const QString &text) {
-    const QList<_MarkdownChunk> chunks = _splitMarkdownChunks(text);
+    const QList<_MarkdownChunk> chunks = splitMarkdownChunks(text);
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (chunks[i].isGap) {
             _addSpace(gapUnit() * chunks[i].blankLines, "markdownGap");
@@ -253,7 +253,7 @@ void NotificationMarkdownContent::_addMarkdown(const QString &markdown, _Markdow
 }
 
 QString NotificationMarkdownContent::_imageLink(const QString &image, const QString &address) {
-    const QString url = _NotificationMarkdownImage::_resolveImageUrl(address, ApiService::instance().baseUrl());
+    const QString url = _NotificationMarkdownImage::resolveImageUrl(address, ApiService::instance().baseUrl());
     // "![alt](address)" becomes "[alt](url)"; an image without words shows its address.
     const qsizetype altEnd = image.indexOf(QLatin1String("]("));
     const QString alt = image.mid(2, altEnd - 2).trimmed();

@@ -61,9 +61,9 @@ public:
                                 std::optional<QMargins> insets = std::nullopt, QWidget *parent = nullptr);
 
     // The content cut at the aligned blocks, in order; empty pieces left out.
-    static QList<_MarkdownSegment> _splitSegments(const QString &content);
+    static QList<_MarkdownSegment> splitSegments(const QString &content);
     // A normal segment cut at runs of blank lines: text chunks and gaps of n lines.
-    static QList<_MarkdownChunk> _splitMarkdownChunks(const QString &text);
+    static QList<_MarkdownChunk> splitMarkdownChunks(const QString &text);
 
     // One unit of the gaps: the height of a line of body text.
     double gapUnit() const { return _fontSize * _lineHeight; }

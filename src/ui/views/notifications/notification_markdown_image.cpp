@@ -1,10 +1,10 @@
 #include "views/notifications/notification_markdown_image.h"
 
-#include "services/api_service.h"
 #include "net/flooded_connections.h"
+#include "services/api_service.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
 #include "widgets/busy_spinner.h"
-#include "styling/material_icons.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,7 +52,7 @@ std::map<QString, ImageTurns> &imageTurns() {
 QString turnsOf(const QString &url) { return NetworkClientPool::originOf(QUrl(url, QUrl::StrictMode)); }
 } // namespace
 
-QString _NotificationMarkdownImage::_resolveImageUrl(const QString &uri, const QString &baseUrl) {
+QString _NotificationMarkdownImage::resolveImageUrl(const QString &uri, const QString &baseUrl) {
     if (uri.startsWith(QLatin1String("//")))
         return QStringLiteral("https:") + uri;
     if (!QUrl(uri).scheme().isEmpty())
@@ -64,7 +64,7 @@ QString _NotificationMarkdownImage::_resolveImageUrl(const QString &uri, const Q
 }
 
 _NotificationMarkdownImage::_NotificationMarkdownImage(const QString &uri, QWidget *parent, Limits limits)
-    : QWidget(parent), _uri(uri), _url(_resolveImageUrl(uri, ApiService::instance().baseUrl())), _limits(limits) {
+    : QWidget(parent), _uri(uri), _url(resolveImageUrl(uri, ApiService::instance().baseUrl())), _limits(limits) {
     setObjectName(QStringLiteral("notificationImage"));
     _deadline.setSingleShot(true);
     connect(&_deadline, &QTimer::timeout, this, [this] {

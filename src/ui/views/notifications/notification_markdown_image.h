@@ -58,7 +58,7 @@ public:
 
     // The address to load: as written when it has a scheme, "https:" before one starting with
     // "//", else a path on the business server at `baseUrl`.
-    static QString _resolveImageUrl(const QString &uri, const QString &baseUrl);
+    static QString resolveImageUrl(const QString &uri, const QString &baseUrl);
 
     QString uri() const { return _uri; }
     QString url() const { return _url; }

@@ -1,26 +1,26 @@
 #include "views/parties/entity_list_page.h"
 #include "widgets/page_frame/app_bar_icon_button.h"
 
-#include "styling/component_styles.h"
 #include "app/page_guard.h"
 #include "feedback/snack_bar_extension.h"
-#include "services/api_service.h"
 #include "notifications/notification_service.h"
 #include "repositories/stale_edit.h"
-#include "utils/failure.h"
+#include "services/api_service.h"
+#include "styling/component_styles.h"
+#include "styling/material_icons.h"
 #include "utils/detached.h"
+#include "utils/failure.h"
 #include "views/parties/entity_filter_panel.h"
 #include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/fields/focus_keeper.h"
 #include "widgets/lists/card_buttons_delegate.h"
 #include "widgets/lists/card_list_keyboard.h"
-#include "widgets/fields/focus_keeper.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/pull_to_refresh.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -80,7 +80,7 @@ EntityListPage::EntityListPage(Look look, const MaterialSwatch &colour, QAbstrac
     connect(_deleteModeButton, &QToolButton::clicked, this, [this] { _setDeleteMode(!_isDeleteMode); });
     connect(_searchController, &RecordSearchField::textChanged, this, [this] { _filterRows(); });
     connect(_searchController, &RecordSearchField::idModeButtonClicked, this, &EntityListPage::_toggleIdSearchMode);
-    connect(_list, &PositionedListView::visibleRowsChanged, this, &EntityListPage::_handleVisibleItemsChanged);
+    connect(_list, &PositionedListView::visibleRowsChanged, this, &EntityListPage::handleVisibleItemsChanged);
     _pull = new PullToRefresh(this, _colour.primary());
     _pull->watch(_list);
     _pull->watch(_emptyView);
@@ -221,7 +221,7 @@ QWidget *EntityListPage::_buildBottomBar() {
     row->addWidget(add);
 
     connect(_filterButton, &QToolButton::clicked, this,
-            [this] { detached(_showFilterPanel(), QStringLiteral("筛选失败: ")); });
+            [this] { detached(showFilterPanel(), QStringLiteral("筛选失败: ")); });
     connect(add, &QToolButton::clicked, this, [this] { _addPressed(); });
     return bar;
 }
@@ -236,7 +236,7 @@ void EntityListPage::_buildSortMenu() {
         action->setData(value);
         action->setCheckable(true);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value] { _applySortSelection(value); });
+        connect(action, &QAction::triggered, this, [this, value] { applySortSelection(value); });
     }
     connect(_sortButton, &QToolButton::clicked, this, [this] {
         _sortMenu->popup(_sortButton->mapToGlobal(QPoint(0, _sortButton->height())));
@@ -324,7 +324,7 @@ QCoro::Task<bool> EntityListPage::runWrite(QString failureText, std::function<QC
     options.staleRefusalSaidByForm = std::move(saidByForm);
     options.showApiError = showApiError ? std::move(showApiError)
                                         : std::function<void(const ApiError &)>(
-                                              [this](const ApiError &e) { _showErrorDialog(e.message); });
+                                              [this](const ApiError &e) { showErrorDialog(e.message); });
     const std::function<QCoro::Task<>()> action = [this, self, write]() -> QCoro::Task<> {
         const QString done = co_await write();
         if (!self || done.isEmpty())
@@ -499,7 +499,7 @@ QCoro::Task<std::optional<HighlightInfo>> EntityListPage::loadHighlight(QString 
 
 // --- filtering, order and letters -----------------------------------------------------
 
-void EntityListPage::_applySortSelection(const QString &value) {
+void EntityListPage::applySortSelection(const QString &value) {
     const std::optional<EntitySortSelection> sort = parseEntitySortSelection(value);
     if (!sort)
         return;
@@ -510,7 +510,7 @@ void EntityListPage::_applySortSelection(const QString &value) {
     _filterRows();
 }
 
-void EntityListPage::_handleVisibleItemsChanged() {
+void EntityListPage::handleVisibleItemsChanged() {
     if (_sortField != QLatin1String("name") || _indexLetters.isEmpty() || shownRowCount() == 0)
         return;
     const QList<VisibleRow> rows = _list->visibleRows();
@@ -521,10 +521,10 @@ void EntityListPage::_handleVisibleItemsChanged() {
         return;
     const QString letter = _sortKeys.indexLetter(shownRowName(*top));
     if (letter != _currentLetter && PageGuard(this))
-        _scheduleVisibleLetterUpdate(letter);
+        scheduleVisibleLetterUpdate(letter);
 }
 
-void EntityListPage::_scheduleVisibleLetterUpdate(const QString &letter) {
+void EntityListPage::scheduleVisibleLetterUpdate(const QString &letter) {
     _pendingLetter = letter;
     if (_letterUpdateScheduled)
         return;
@@ -542,7 +542,7 @@ void EntityListPage::_scheduleVisibleLetterUpdate(const QString &letter) {
     });
 }
 
-QCoro::Task<> EntityListPage::_jumpToLetter(QString letter) {
+QCoro::Task<> EntityListPage::jumpToLetter(QString letter) {
     const auto it = _letterFirstIndex.constFind(letter);
     if (it == _letterFirstIndex.constEnd() || !_list->isVisible())
         co_return;
@@ -552,10 +552,10 @@ QCoro::Task<> EntityListPage::_jumpToLetter(QString letter) {
     if (!self)
         co_return;
     if (letter != _currentLetter)
-        _scheduleVisibleLetterUpdate(letter);
+        scheduleVisibleLetterUpdate(letter);
 }
 
-QCoro::Task<> EntityListPage::_showFilterPanel() {
+QCoro::Task<> EntityListPage::showFilterPanel() {
     const PageGuard self(this);
     const bool letters = _sortField == QLatin1String("name") && !_indexLetters.isEmpty();
     const EntityFilterPanel::Result result = co_await EntityFilterPanel::choose(
@@ -563,7 +563,7 @@ QCoro::Task<> EntityListPage::_showFilterPanel() {
     if (!self)
         co_return;
     if (const auto *jump = std::get_if<EntityFilterPanel::JumpLetter>(&result)) {
-        co_await _jumpToLetter(jump->letter);
+        co_await jumpToLetter(jump->letter);
     } else if (const auto *creator = std::get_if<EntityFilterPanel::CreatorFilter>(&result)) {
         _creatorIdFilter = creator->creatorId;
         _filterRows();

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "app/page_guard.h"
-#include "feedback/screen_action.h"
-#include "views/records/shown_page_size.h"
 #include "books/entity_list_core.h"
+#include "feedback/screen_action.h"
 #include "notifications/highlight_info.h"
+#include "styling/material_colors.h"
+#include "styling/material_icon_glyph.h"
 #include "utils/detached.h"
 #include "utils/read_all_pages.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
-#include "styling/material_colors.h"
-#include "styling/material_icon_glyph.h"
+#include "views/records/shown_page_size.h"
 #include "widgets/fields/record_form_save.h"
 #include "widgets/fields/record_search_field.h"
 
@@ -108,15 +108,15 @@ public:
     ~EntityListPage() override;
 
     // A sort menu value ("created_desc"); anything that is not field and direction does nothing.
-    void _applySortSelection(const QString &value);
+    void applySortSelection(const QString &value);
     // The letter of the row at the top of the viewport, from the list's reported rows.
-    void _handleVisibleItemsChanged();
+    void handleVisibleItemsChanged();
     // Sets the current letter once the events of this turn have been handled; several calls in
     // one turn make one change, to the last letter.
-    void _scheduleVisibleLetterUpdate(const QString &letter);
+    void scheduleVisibleLetterUpdate(const QString &letter);
     // Scrolls the letter's first row to the top in 220 ms; completes after the scroll.
-    QCoro::Task<> _jumpToLetter(QString letter);
-    QCoro::Task<> _showFilterPanel();
+    QCoro::Task<> jumpToLetter(QString letter);
+    QCoro::Task<> showFilterPanel();
 
     const QStringList &indexLetters() const { return _indexLetters; }
     const QHash<QString, int> &letterFirstIndex() const { return _letterFirstIndex; }
@@ -157,7 +157,7 @@ protected:
     // The same reload, awaited: a write whose outcome is unknown reports once it has ended.
     virtual QCoro::Task<> _reload() = 0;
     // The error dialog "操作失败" with `message`.
-    virtual void _showErrorDialog(const QString &message) = 0;
+    virtual void showErrorDialog(const QString &message) = 0;
 
     // Runs one write: `write` answers the success text, or "" to end quietly (the user
     // cancelled on the way). The page shows that it is saving meanwhile. While the page is

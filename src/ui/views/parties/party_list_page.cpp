@@ -46,29 +46,29 @@ PartyListPage::PartyListPage(PartyListConfig config, PartyListOpeners openers, P
             return;
         const Party party = _filteredParties.at(index.row());
         if (name == QLatin1String("edit"))
-            detached(_editParty(party), withColon(_config.updateFailure));
+            detached(editParty(party), withColon(_config.updateFailure));
         else if (name == QLatin1String("delete"))
-            detached(_deleteParty(party), withColon(_config.deleteFailure));
+            detached(deleteParty(party), withColon(_config.deleteFailure));
     });
     connect(_delegate, &CardButtonsDelegate::cardClicked, this, [this](const QModelIndex &index) {
         if (index.row() < _filteredParties.size())
             _showDetailDialog(_filteredParties.at(index.row()));
     });
     updateBody();
-    detached(_fetchParties(), withColon(_config.loadFailure));
+    detached(fetchParties(), withColon(_config.loadFailure));
 }
 
 PartyListPage::~PartyListPage() = default;
 
 void PartyListPage::_deleteModeChanged(bool on) { _delegate->setDeleteMode(on); }
 
-void PartyListPage::_addPressed() { detached(_addParty(), withColon(_config.addFailure)); }
+void PartyListPage::_addPressed() { detached(addParty(), withColon(_config.addFailure)); }
 
 void PartyListPage::_reorderRows() { _sortedParties.setOrder(_sortField, _sortAscending, _sortKeys); }
 
 // --- loading ---------------------------------------------------------------------------
 
-QCoro::Task<> PartyListPage::_fetchParties(bool isRefresh) {
+QCoro::Task<> PartyListPage::fetchParties(bool isRefresh) {
     const quint64 load = startLoad(isRefresh);
     const PageGuard self(this);
     const auto getPage = _config.getPage;
@@ -126,9 +126,9 @@ void PartyListPage::_takeLoad(QList<Party> items, SortedLoad<Party> sorted, cons
     // A sort or search chosen while the pass ran.
     if (field != _sortField || ascending != _sortAscending) {
         _reorderRows();
-        _filterParties();
+        filterParties();
     } else if (filter != currentFilter()) {
-        _filterParties();
+        filterParties();
     } else {
         // The letter index offers letters of the whole list only.
         if (!complete)
@@ -137,15 +137,15 @@ void PartyListPage::_takeLoad(QList<Party> items, SortedLoad<Party> sorted, cons
     }
 }
 
-void PartyListPage::_startReload() { detached(_fetchParties(), withColon(_config.loadFailure)); }
+void PartyListPage::_startReload() { detached(fetchParties(), withColon(_config.loadFailure)); }
 
-QCoro::Task<> PartyListPage::_reload() { return _fetchParties(); }
+QCoro::Task<> PartyListPage::_reload() { return fetchParties(); }
 
-void PartyListPage::_refresh() { detached(_fetchParties(true), withColon(_config.loadFailure)); }
+void PartyListPage::_refresh() { detached(fetchParties(true), withColon(_config.loadFailure)); }
 
 // --- filtering, order and letters -----------------------------------------------------
 
-void PartyListPage::_filterParties() {
+void PartyListPage::filterParties() {
     const EntityFilter filter = currentFilter();
     // Filtering the sorted rows keeps their order: the same rows as sorting the filtered ones.
     _showParties(shownRowsOf(_sortedParties, _sortKeys, _sortField, filter), filter.isActive());
@@ -159,7 +159,7 @@ void PartyListPage::_showParties(ShownRows<Party> shown, bool activeFilter) {
 
 // --- writes ----------------------------------------------------------------------------
 
-QCoro::Task<> PartyListPage::_addParty() {
+QCoro::Task<> PartyListPage::addParty() {
     const auto create = _config.create;
     const QString done = _config.addedText;
     const std::function<QCoro::Task<QString>(Json)> write = [create, done](Json result) -> QCoro::Task<QString> {
@@ -174,7 +174,7 @@ QCoro::Task<> PartyListPage::_addParty() {
     co_await runAdd(add);
 }
 
-QCoro::Task<> PartyListPage::_editParty(Party party) {
+QCoro::Task<> PartyListPage::editParty(Party party) {
     const PageGuard self(this);
     const auto update = _config.update;
     const QString done = _config.updatedText;
@@ -228,7 +228,7 @@ QCoro::Task<> PartyListPage::_editParty(Party party) {
     }
 }
 
-QCoro::Task<> PartyListPage::_deleteParty(Party party) {
+QCoro::Task<> PartyListPage::deleteParty(Party party) {
     struct Counted {
         RelatedRecordCounts counts;
         std::optional<qint64> total; // none while unread
@@ -270,7 +270,7 @@ std::optional<Party> PartyListPage::_listedParty(qint64 id) const {
     return std::nullopt;
 }
 
-void PartyListPage::_showErrorDialog(const QString &message) {
+void PartyListPage::showErrorDialog(const QString &message) {
     if (PageGuard(this))
         _openers.list.showError(this, message);
 }

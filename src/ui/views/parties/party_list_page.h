@@ -2,13 +2,13 @@
 
 #include "books/entity_list_core.h"
 #include "books/party_delete_texts.h"
-#include "notifications/highlight_info.h"
 #include "models/records/party.h"
+#include "notifications/highlight_info.h"
 #include "utils/json_utils.h"
 #include "views/details/entity_detail_dialog.h"
 #include "views/parties/entity_list_page.h"
-#include "views/records/list_screen_opener.h"
 #include "views/parties/party_list_model.h"
+#include "views/records/list_screen_opener.h"
 
 #include <QList>
 #include <QString>
@@ -73,13 +73,13 @@ public:
     ~PartyListPage() override;
 
     // Loads the parties and the tint together; a refresh keeps the rows on screen meanwhile.
-    QCoro::Task<> _fetchParties(bool isRefresh = false);
+    QCoro::Task<> fetchParties(bool isRefresh = false);
     // Rebuilds the shown rows, the letter index and the filter flag from the loaded parties.
-    void _filterParties();
-    QCoro::Task<> _addParty();
-    QCoro::Task<> _editParty(Party party);
-    QCoro::Task<> _deleteParty(Party party);
-    void _showErrorDialog(const QString &message) override;
+    void filterParties();
+    QCoro::Task<> addParty();
+    QCoro::Task<> editParty(Party party);
+    QCoro::Task<> deleteParty(Party party);
+    void showErrorDialog(const QString &message) override;
 
     const QList<Party> &parties() const { return _parties; }
     const QList<Party> &filteredParties() const { return _filteredParties; }
@@ -96,7 +96,7 @@ protected:
     // Opens the detail dialog of `party` with the list's `actions`.
     void openDetailDialog(const Party &party, QList<EntityActionButton> actions);
 
-    void _filterRows() override { _filterParties(); }
+    void _filterRows() override { filterParties(); }
     void _reorderRows() override;
     int shownRowCount() const override { return int(_filteredParties.size()); }
     QString shownRowName(int row) const override { return _filteredParties.at(row).name; }

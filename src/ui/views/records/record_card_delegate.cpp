@@ -1,9 +1,9 @@
 #include "views/records/record_card_delegate.h"
 
-#include "views/records/record_list_model.h"
 #include "styling/delegate_font.h"
 #include "styling/material_colors.h"
 #include "styling/material_icons.h"
+#include "views/records/record_list_model.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +15,7 @@ constexpr int kMarginY = 5;
 constexpr int kCardPadding = 12;
 constexpr int kTitleHeight = 24;
 constexpr int kCardLineHeight = 22;
-constexpr int kButton = 32;
+constexpr int kRecordCardButton = 32;
 constexpr int kDateHeight = 18;
 constexpr int kIcon = 16;
 
@@ -45,14 +45,14 @@ QRect RecordCardDelegate::buttonRect(const QRect &rowRect, const QModelIndex &in
     const int right = card.right() - kCardPadding + 4;
     // A money card has its buttons in its first row, beside the date.
     const int top = _isMoneyCard(index) ? card.top() + kCardPadding - 4 : card.top() + kCardPadding + kDateHeight + 2;
-    return QRect(right - (count - position) * kButton + 1, top, kButton, kButton);
+    return QRect(right - (count - position) * kRecordCardButton + 1, top, kRecordCardButton, kRecordCardButton);
 }
 
 QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     if (_isMoneyCard(index))
         return QSize(option.rect.width() > 0 ? option.rect.width() : 360, _moneyCardHeight(index) + 2 * kMarginY);
     const int lines = index.data(RecordListModel::LineCountRole).toInt();
-    const int content = qMax(kTitleHeight + 4 + lines * kCardLineHeight, kDateHeight + 2 + kButton);
+    const int content = qMax(kTitleHeight + 4 + lines * kCardLineHeight, kDateHeight + 2 + kRecordCardButton);
     return QSize(option.rect.width() > 0 ? option.rect.width() : 360, content + 2 * kCardPadding + 2 * kMarginY);
 }
 
@@ -70,7 +70,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     const int inner = card.left() + kCardPadding;
-    const int buttonsWidth = int(buttons(index).size()) * kButton;
+    const int buttonsWidth = int(buttons(index).size()) * kRecordCardButton;
     const QFont base = option.font;
 
     // The date at the top right, above the buttons.
@@ -121,7 +121,7 @@ void RecordCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         icon.paint(painter, QRect(inner, y + (kCardLineHeight - kIcon) / 2, kIcon, kIcon));
         const int textLeft = inner + kIcon + 6;
         // The first lines share their height with the buttons.
-        const bool besideButtons = y < card.top() + kCardPadding + kDateHeight + 2 + kButton;
+        const bool besideButtons = y < card.top() + kCardPadding + kDateHeight + 2 + kRecordCardButton;
         const int textRight = besideButtons ? card.right() - kCardPadding - buttonsWidth - 4 : card.right() - kCardPadding;
         const QRect textRect(textLeft, y, textRight - textLeft, kCardLineHeight);
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,

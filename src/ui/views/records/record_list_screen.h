@@ -3,12 +3,12 @@
 #include "app/page_guard.h"
 #include "models/api_error.h"
 #include "repositories/stale_edit.h"
-#include "views/records/record_filter_sheet.h"
-#include "views/records/record_list_model.h"
+#include "styling/material_icon_glyph.h"
 #include "utils/load_generation.h"
 #include "views/records/list_load_state.h"
 #include "views/records/list_screen_opener.h"
-#include "styling/material_icon_glyph.h"
+#include "views/records/record_filter_sheet.h"
+#include "views/records/record_list_model.h"
 #include "widgets/fields/record_form_save.h"
 
 #include <QWidget>
@@ -176,6 +176,19 @@ protected:
     virtual std::optional<QString> deleteConfirmation(qint64 id) const = 0;
     virtual std::optional<RecordDetailRequest> detailRequest(qint64 id) const = 0;
 
+    // Where `records` (a loaded list, newest first as the server gave it) holds record `id`: the
+    // repository looks for the record there, which on a server is one or two small reads.
+    template <typename Record>
+    static std::optional<qint64> listIndexIn(const QList<Record> &records, qint64 id);
+    // Record `id` of `records` as loaded; none when it is not there.
+    template <typename Record>
+    static std::optional<Record> recordIn(const QList<Record> &records, qint64 id);
+    // The deleteRecord of a kind whose repository deletes through `remove(shown, listIndex)`: the
+    // record is bound as `records` holds it, looked for where the list shows it as an edit's is
+    // (also for a record deleted or moved meanwhile). Empty when it is not loaded.
+    template <typename Record, typename Remove>
+    static std::function<QCoro::Task<>()> deleteShown(const QList<Record> &records, qint64 id, Remove remove);
+
     enum class Flow { add, edit, remove };
     // The save an add or edit dialog runs on "保存": `write` with the dialog's result, through
     // the flow's failure handling, busy state, reload and success snack bar (RecordSave).
@@ -281,6 +294,29 @@ private:
     RecordSearchField *_searchField = nullptr;
     PullToRefresh *_pull = nullptr;
 };
+
+template <typename Record>
+std::optional<qint64> RecordListScreen::listIndexIn(const QList<Record> &records, qint64 id) {
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records[i].id == id)
+            return qint64(i);
+    return std::nullopt;
+}
+
+template <typename Record>
+std::optional<Record> RecordListScreen::recordIn(const QList<Record> &records, qint64 id) {
+    if (const std::optional<qint64> index = listIndexIn(records, id))
+        return records.at(*index);
+    return std::nullopt;
+}
+
+template <typename Record, typename Remove>
+std::function<QCoro::Task<>()> RecordListScreen::deleteShown(const QList<Record> &records, qint64 id, Remove remove) {
+    const std::optional<qint64> listIndex = listIndexIn(records, id);
+    if (!listIndex)
+        return {};
+    return [remove, record = records.at(*listIndex), listIndex] { return remove(record, listIndex); };
+}
 
 template <typename Entries, typename Find, typename IndexOf, typename Write, typename Open>
 QCoro::Task<bool> RecordListScreen::editKeepingRefused(qint64 id, Find find, IndexOf indexOf, Write write, Open open) {

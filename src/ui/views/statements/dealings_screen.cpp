@@ -1,17 +1,17 @@
 #include "views/statements/dealings_screen.h"
 
-#include "feedback/dialog_waiter.h"
 #include "app/page_guard.h"
-#include "widgets/lists/load_failure_bar.h"
+#include "feedback/dialog_waiter.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "views/statements/dealings_card_delegate.h"
 #include "views/statements/dealings_list_model.h"
 #include "views/statements/record_screen_parts.h"
+#include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "widgets/page_frame/footer_widget.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/page_states.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +39,7 @@ DealingsScreen::DealingsScreen(DealingsScreenSetup setup, Clock clock, DealingsD
     setObjectName(_setup.objectName);
     _buildView();
     _refresh();
-    _fetchTransactions();
+    fetchTransactions();
 }
 
 DealingsScreen::~DealingsScreen() {
@@ -50,7 +50,7 @@ DealingsScreen::~DealingsScreen() {
 
 // ---- data --------------------------------------------------------------------------------
 
-QCoro::Task<> DealingsScreen::_fetchTransactions() {
+QCoro::Task<> DealingsScreen::fetchTransactions() {
     const std::function<QCoro::Task<>(quint64)> action = [this](quint64 load) { return _load(load); };
     co_await RecordScreenParts::runRecordsLoad(this, _state, QStringLiteral("加载交易记录失败: "), [this] { _refresh(); },
                                                action);
@@ -64,10 +64,10 @@ QCoro::Task<> DealingsScreen::_load(quint64 load) {
     if (!self || !_state.finish(load))
         co_return;
     _allTransactions = std::move(entries);
-    _applyFiltersAndSort();
+    applyFiltersAndSort();
 }
 
-void DealingsScreen::_applyFiltersAndSort() {
+void DealingsScreen::applyFiltersAndSort() {
     _filter.query = _searchController->text();
     Dealings::Outcome outcome = Dealings::applyFiltersAndSort(_allTransactions, _filter, _setup.typeTest, _clock);
     _filteredTransactions = std::move(outcome.shown);
@@ -76,18 +76,18 @@ void DealingsScreen::_applyFiltersAndSort() {
     _refresh();
 }
 
-void DealingsScreen::_resetFilters() {
+void DealingsScreen::resetFilters() {
     _filter = Dealings::Filter{};
     {
         const QSignalBlocker block(_searchController);
         _searchController->clear();
     }
-    _applyFiltersAndSort();
+    applyFiltersAndSort();
     if (_sheet)
         _sheet->refresh();
 }
 
-QCoro::Task<> DealingsScreen::_selectDate(bool isStart) {
+QCoro::Task<> DealingsScreen::selectDate(bool isStart) {
     const PageGuard self(this);
     const std::optional<QDate> current = isStart ? _filter.customStart : _filter.customEnd;
     const QDate today = DayRange::today(_clock);
@@ -96,12 +96,12 @@ QCoro::Task<> DealingsScreen::_selectDate(bool isStart) {
     if (!self || !picked)
         co_return;
     (isStart ? _filter.customStart : _filter.customEnd) = *picked;
-    _applyFiltersAndSort();
+    applyFiltersAndSort();
     if (_sheet)
         _sheet->refresh();
 }
 
-QCoro::Task<> DealingsScreen::_showFilterOptions() {
+QCoro::Task<> DealingsScreen::showFilterOptions() {
     if (_sheet) {
         _sheet->raise();
         co_return;
@@ -114,9 +114,9 @@ QCoro::Task<> DealingsScreen::_showFilterOptions() {
             const QSignalBlocker block(_searchController);
             _searchController->clear();
         }
-        _applyFiltersAndSort();
+        applyFiltersAndSort();
     };
-    _sheet->onSelectDate = [this](bool isStart) { return _selectDate(isStart); };
+    _sheet->onSelectDate = [this](bool isStart) { return selectDate(isStart); };
     _sheet->open();
     // Every control has acted already; "完成" and a dismissal alike keep what is set.
     co_await DialogWaiter::finished(_sheet);
@@ -143,7 +143,7 @@ void DealingsScreen::_buildView() {
     layout->addWidget(_buildSummaryBar());
 
     _failureBar = new LoadFailureBar(this);
-    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { _fetchTransactions(); });
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] { fetchTransactions(); });
     layout->addWidget(_failureBar);
     _pages = new QStackedWidget(this);
     _pages->setObjectName(QStringLiteral("contentPages"));
@@ -164,7 +164,7 @@ void DealingsScreen::_buildView() {
     _pages->addWidget(noMatches);
     _failedPage = new LoadStateView(_pages);
     _failedPage->setObjectName(QStringLiteral("loadFailedState"));
-    connect(_failedPage, &LoadStateView::retryRequested, this, [this] { _fetchTransactions(); });
+    connect(_failedPage, &LoadStateView::retryRequested, this, [this] { fetchTransactions(); });
     _pages->addWidget(_failedPage);
     layout->addWidget(_pages, 1);
     layout->addWidget(new FooterWidget(this));
@@ -198,7 +198,7 @@ QWidget *DealingsScreen::_buildSearchRow() {
     fieldLayout->addStretch();
     fieldLayout->addWidget(_clearSearch);
     layout->addWidget(_searchController, 1);
-    connect(_searchController, &QLineEdit::textChanged, this, [this] { _applyFiltersAndSort(); });
+    connect(_searchController, &QLineEdit::textChanged, this, [this] { applyFiltersAndSort(); });
     connect(_searchController, &QLineEdit::returnPressed, _searchController, &QWidget::clearFocus);
     connect(_clearSearch, &QToolButton::clicked, this, [this] {
         _searchController->clear();
@@ -212,7 +212,7 @@ QWidget *DealingsScreen::_buildSearchRow() {
     _filterButton->setFixedSize(42, 42);
     _filterButton->setIconSize(QSize(22, 22));
     layout->addWidget(_filterButton);
-    connect(_filterButton, &QToolButton::clicked, this, [this] { _showFilterOptions(); });
+    connect(_filterButton, &QToolButton::clicked, this, [this] { showFilterOptions(); });
     return row;
 }
 
@@ -241,7 +241,7 @@ QWidget *DealingsScreen::_buildSummaryBar() {
     _clearFilters->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }").arg(dealingsCss(accent())));
     layout->addWidget(_clearFilters);
-    connect(_clearFilters, &QPushButton::clicked, this, [this] { _resetFilters(); });
+    connect(_clearFilters, &QPushButton::clicked, this, [this] { resetFilters(); });
     return outer;
 }
 

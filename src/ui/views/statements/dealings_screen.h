@@ -8,8 +8,8 @@
 
 #include "books/statements/dealings.h"
 #include "utils/json_utils.h"
-#include "views/statements/dealings_filter_sheet.h"
 #include "views/records/list_load_state.h"
+#include "views/statements/dealings_filter_sheet.h"
 
 #include <optional>
 #include <QPointer>
@@ -52,15 +52,15 @@ public:
     ~DealingsScreen() override;
 
     // The one load. Never throws; a failure shows in the snack bar.
-    QCoro::Task<> _fetchTransactions();
-    void _applyFiltersAndSort();
+    QCoro::Task<> fetchTransactions();
+    void applyFiltersAndSort();
     // Opens the filter sheet without waiting for it.
-    QCoro::Task<> _showFilterOptions();
+    QCoro::Task<> showFilterOptions();
     // Lets the user pick the start (true) or the end of the custom range.
-    QCoro::Task<> _selectDate(bool isStart);
+    QCoro::Task<> selectDate(bool isStart);
     // What "重置" and "清除筛选" do: every filter and the sort back to their defaults, the
     // search field emptied.
-    void _resetFilters();
+    void resetFilters();
 
     bool isLoading() const { return _state.loading(); }
     bool hasActiveFilters() const { return _hasActiveFilters; }

@@ -3,16 +3,16 @@
 
 #include "books/statements/statement_rows.h"
 #include "services/app_style_service.h"
+#include "styling/dropdown_border_radius.h"
+#include "styling/material_icons.h"
+#include "utils/dates/record_day.h"
 #include "utils/format_quantity.h"
 #include "utils/money_utils.h"
 #include "views/statements/statement_columns.h"
-#include "styling/dropdown_border_radius.h"
-#include "widgets/page_frame/footer_widget.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_icons.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "widgets/lists/record_table_model.h"
-#include "utils/dates/record_day.h"
+#include "widgets/page_frame/footer_widget.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -108,7 +108,7 @@ QList<SummaryStrip::Item> summaryItems(const Summary &s, const RecordKinds &kind
     };
 }
 
-QVariant recordCell(const RecordRow &r, int column, int role, const RecordKinds &kinds) {
+QVariant recordCell(const PartyRecords::RecordRow &r, int column, int role, const RecordKinds &kinds) {
     const QColor colour = signColour(r.type == kinds.second);
     const bool figure = column == quantityColumn || column == amountColumn;
     switch (role) {

@@ -5,17 +5,17 @@
 #include "app/page_guard.h"
 #include "exporting/export_service.h"
 #include "services/app_style_service.h"
+#include "styling/material_colors.h"
+#include "styling/material_icons.h"
 #include "views/statements/statement_delegate.h"
 #include "views/statements/statement_group_model.h"
 #include "views/statements/statement_table_model.h"
 #include "widgets/lists/load_state_view.h"
+#include "widgets/lists/spread_columns.h"
+#include "widgets/lists/summary_strip.h"
 #include "widgets/page_frame/footer_widget.h"
-#include "styling/material_colors.h"
-#include "styling/material_icons.h"
 #include "widgets/page_frame/page_app_bar.h"
 #include "widgets/plain_label.h"
-#include "widgets/lists/summary_strip.h"
-#include "widgets/lists/spread_columns.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -82,12 +82,12 @@ StatementScreen::~StatementScreen() = default;
 void StatementScreen::_start() {
     _buildView();
     _refresh();
-    _fetchAllRecords();
+    fetchAllRecords();
 }
 
 // ---- data --------------------------------------------------------------------------------
 
-QCoro::Task<> StatementScreen::_fetchAllRecords() {
+QCoro::Task<> StatementScreen::fetchAllRecords() {
     // The load works on the range and order as they are now; a later change starts its own.
     const std::optional<DayRange> range = _dateRange;
     const bool descending = _sortDescending;
@@ -103,39 +103,39 @@ void StatementScreen::_applyLoad(quint64 load, QList<Json> rows, QList<Product> 
         return;
     _products = std::move(products);
     _employees = std::move(employees);
-    _calculateSummary(rows);
+    calculateSummary(rows);
     _records = std::move(rows);
     _rangeOfRows = range;
     ++_rowsVersion;
     _refresh();
 }
 
-QList<StatementRows::DateGroup> StatementScreen::_groupRecordsByDate() const {
+QList<StatementRows::DateGroup> StatementScreen::groupRecordsByDate() const {
     return StatementRows::groupByDate(_records);
 }
 
-void StatementScreen::_toggleSortOrder() {
+void StatementScreen::toggleSortOrder() {
     _sortDescending = !_sortDescending;
     _refreshActions();
-    _fetchAllRecords();
+    fetchAllRecords();
 }
 
-void StatementScreen::_toggleViewMode() {
+void StatementScreen::toggleViewMode() {
     _viewMode = _viewMode == QLatin1String("unified") ? QStringLiteral("separated") : QStringLiteral("unified");
     _refresh();
 }
 
-void StatementScreen::_toggleGroupByDate() {
+void StatementScreen::toggleGroupByDate() {
     _groupByDate = !_groupByDate;
     if (_groupByDate && _expandedDates.isEmpty()) {
-        const QList<StatementRows::DateGroup> groups = _groupRecordsByDate();
+        const QList<StatementRows::DateGroup> groups = groupRecordsByDate();
         for (int i = 0; i < groups.size(); ++i)
             _expandedDates.insert(groups.at(i).label, i < 3);
     }
     _refresh();
 }
 
-QCoro::Task<> StatementScreen::_selectDateRange() {
+QCoro::Task<> StatementScreen::selectDateRange() {
     const PageGuard self(this);
     const std::optional<DayRange> chosen =
         co_await pickRecordRange(_openDateRange, this, _dateRange, MaterialColors::blue.primary(), _clock);
@@ -143,21 +143,21 @@ QCoro::Task<> StatementScreen::_selectDateRange() {
         co_return;
     _dateRange = chosen;
     _refresh();
-    _fetchAllRecords();
+    fetchAllRecords();
 }
 
-void StatementScreen::_clearDateRange() {
+void StatementScreen::clearDateRange() {
     _dateRange.reset();
     _refresh();
-    _fetchAllRecords();
+    fetchAllRecords();
 }
 
-QCoro::Task<> StatementScreen::_exportData() {
-    co_await ExportService::showExportOptions(_partyName + QStringLiteral("_对账单"), this, _exportText());
+QCoro::Task<> StatementScreen::exportData() {
+    co_await ExportService::showExportOptions(_partyName + QStringLiteral("_对账单"), this, textForExport());
 }
 
-QString StatementScreen::_formatDate(const QString &text) { return StatementRows::formatDate(text); }
-QString StatementScreen::_formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
+QString StatementScreen::formatDate(const QString &text) { return StatementRows::formatDate(text); }
+QString StatementScreen::formatNumber(const Json &value) { return StatementRows::formatNumber(value); }
 
 // ---- view --------------------------------------------------------------------------------
 
@@ -170,13 +170,13 @@ void StatementScreen::_buildView() {
 
     auto *bar = new PageAppBar(_partyName + QStringLiteral("的对账单"), this);
     _sortButton = actionButton(QStringLiteral("sortOrderButton"), bar);
-    connect(_sortButton, &QToolButton::clicked, this, [this] { _toggleSortOrder(); });
+    connect(_sortButton, &QToolButton::clicked, this, [this] { toggleSortOrder(); });
     bar->addTrailingWidget(_sortButton);
     _viewModeButton = actionButton(QStringLiteral("viewModeButton"), bar);
-    connect(_viewModeButton, &QToolButton::clicked, this, [this] { _toggleViewMode(); });
+    connect(_viewModeButton, &QToolButton::clicked, this, [this] { toggleViewMode(); });
     bar->addTrailingWidget(_viewModeButton);
     _groupButton = actionButton(QStringLiteral("groupByDateButton"), bar);
-    connect(_groupButton, &QToolButton::clicked, this, [this] { _toggleGroupByDate(); });
+    connect(_groupButton, &QToolButton::clicked, this, [this] { toggleGroupByDate(); });
     bar->addTrailingWidget(_groupButton);
     auto *exportButton = actionButton(QStringLiteral("exportButton"), bar);
     _exportButton = exportButton;
@@ -187,7 +187,7 @@ void StatementScreen::_buildView() {
     paintExport();
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, exportButton, paintExport);
     connect(&AppStyleService::instance(), &AppStyleService::styleChanged, this, [this] { _refreshActions(); });
-    connect(exportButton, &QToolButton::clicked, this, [this] { _exportData(); });
+    connect(exportButton, &QToolButton::clicked, this, [this] { exportData(); });
     bar->addTrailingWidget(exportButton);
     layout->addWidget(bar);
 
@@ -208,8 +208,8 @@ QWidget *StatementScreen::_buildDateBar() {
     row->setContentsMargins(16, 8, 16, 8);
     row->addWidget(iconLabel(MaterialIcons::icon("date_range", MaterialColors::blue.shade(700), 22), 22, bar));
     const DateBox box = buildDateBox(QStringLiteral("dateRangeBox"), MaterialColors::blue.shade(200), bar);
-    box.box->onClick = [this] { _selectDateRange(); };
-    connect(box.clear, &QToolButton::clicked, this, [this] { _clearDateRange(); });
+    box.box->onClick = [this] { selectDateRange(); };
+    connect(box.clear, &QToolButton::clicked, this, [this] { clearDateRange(); });
     _dateBox = box;
     row->addWidget(box.box, 1);
     return bar;
@@ -246,7 +246,7 @@ void StatementScreen::_buildContent() {
     _loadingPage = pages.loading;
     _emptyPage = pages.empty;
     _emptyHint = pages.emptyHint;
-    connect(pages.failed, &LoadStateView::retryRequested, this, [this] { _fetchAllRecords(); });
+    connect(pages.failed, &LoadStateView::retryRequested, this, [this] { fetchAllRecords(); });
 
     _unifiedModel = new StatementTableModel(this);
     _unifiedTable = new QTableView(_content);
@@ -415,7 +415,7 @@ void StatementScreen::_refreshContent() {
 }
 
 void StatementScreen::_showGroups(bool separated) {
-    _groupModel->setGroups(_groupRecordsByDate(), separated, _look.party);
+    _groupModel->setGroups(groupRecordsByDate(), separated, _look.party);
     _groupTree->setHeaderHidden(separated);
     for (int i = 0; i < _groupModel->columnCount(); ++i)
         _groupTree->header()->resizeSection(

@@ -8,8 +8,8 @@
 // through the screen-action helper, the newest load wins, and a load that ends after the
 // screen has closed changes nothing.
 
-#include "export/export_text.h"
 #include "books/statements/statement_rows.h"
+#include "export/export_text.h"
 #include "models/records/party.h"
 #include "models/records/product.h"
 #include "utils/dates/day_range.h"
@@ -61,20 +61,20 @@ public:
     QString partyName() const { return _partyName; }
 
     // Reloads every row and figure. Never throws; a failure shows in the snack bar.
-    QCoro::Task<> _fetchAllRecords();
-    QList<StatementRows::DateGroup> _groupRecordsByDate() const;
-    void _toggleSortOrder();
-    void _toggleViewMode();
-    void _toggleGroupByDate();
+    QCoro::Task<> fetchAllRecords();
+    QList<StatementRows::DateGroup> groupRecordsByDate() const;
+    void toggleSortOrder();
+    void toggleViewMode();
+    void toggleGroupByDate();
     // Opens the picker; a chosen range reloads, a cancel changes nothing.
-    QCoro::Task<> _selectDateRange();
-    void _clearDateRange();
+    QCoro::Task<> selectDateRange();
+    void clearDateRange();
     // The export service's options under "<name>_对账单" for the CSV text of what was loaded.
-    QCoro::Task<> _exportData();
-    virtual ExportText _exportText() const = 0;
+    QCoro::Task<> exportData();
+    virtual ExportText textForExport() const = 0;
 
-    static QString _formatDate(const QString &text);
-    static QString _formatNumber(const Json &value);
+    static QString formatDate(const QString &text);
+    static QString formatNumber(const Json &value);
 
     // State, as the views read it.
     const QList<Json> &records() const { return _records; }
@@ -99,7 +99,7 @@ protected:
     // rows to _applyLoad. Failures are thrown.
     virtual QCoro::Task<> _load(quint64 load, std::optional<DayRange> range, bool descending) = 0;
     // Sets the figures from the rows of a load.
-    virtual void _calculateSummary(const QList<Json> &rows) = 0;
+    virtual void calculateSummary(const QList<Json> &rows) = 0;
     // The figures of the summary strip, left to right.
     virtual QList<SummaryStrip::Item> _summaryItems() const = 0;
 

@@ -12,6 +12,17 @@
 
 class QDialog;
 
+// What the user entered in an edit form that another member's change refused: the form's result
+// and the record the form was opened with. The form opens again over the record as reloaded
+// with these entries put back (GoodsDialog::restoreEntries, MoneyDialog::restoreEntries).
+template <typename Record>
+struct RefusedEntries {
+    Json entered;
+    Record before;
+    // Why the save was refused, said at the top of the reopened form (reopenedFormNote).
+    QString refusal = {};
+};
+
 // The save a form dialog (a record, a product, a customer ...) runs itself before it closes,
 // given what was entered: true when it went through, or when its outcome cannot be known (the
 // list then reloads and shows what the server holds); false when it failed, with the failure

@@ -264,7 +264,7 @@ private slots:
         open();
         waitIdle();
         _screen->setFilters(filters);
-        await(_screen->_fetchLogs());
+        await(_screen->fetchLogs());
         QTEST(lastQuery(), "query");
         QTEST(_screen->chipTexts(), "chips");
         QCOMPARE(child<QFrame>("filterBar")->isVisible(), !filters.operator==(AuditLogFilters()));

@@ -2,9 +2,9 @@
 // restore, the restore flow end to end in a local and a server workspace, deleting one and
 // all, the comparison opened from "差异", the failures, and a list of 10,000 backups.
 
-#include "feedback/snack_bar.h"
 #include "backup/self_cover_marker.h"
 #include "backup_screen_fixture.h"
+#include "feedback/snack_bar.h"
 #include "screens/backup/auto_backup_list_screen.h"
 #include "screens/backup/backup_card_delegate.h"
 #include "screens/backup/backup_list_model.h"
@@ -14,8 +14,8 @@
 #include "stub_routes.h"
 #include "widgets/dialogs/choice_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "widgets/lists/load_state_view.h"
 #include "widgets/dialogs/progress_dialog.h"
+#include "widgets/lists/load_state_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>("emptyHint")->text(), QStringLiteral("开启自动备份后将在这里显示"));
         QVERIFY(screen->findChild<QLabel *>("emptyTitle")->isVisible());
         QVERIFY(!screen->findChild<QToolButton *>("deleteAllButton")->isVisible());
-        await(screen->_deleteAllBackups());
+        await(screen->deleteAllBackups());
         QCOMPARE(snackBar(), QStringLiteral("没有备份可删除"));
     }
 
@@ -247,7 +247,7 @@ private slots:
             ApiService::instance().setBaseUrl(closedPortUrl());
         }
         AutoBackupListScreen *screen = open();
-        QCOMPARE(screen->_canRestore(), allowed);
+        QCOMPARE(screen->canRestore(), allowed);
         QCOMPARE(screen->delegate()->canRestore(), allowed);
         if (log)
             QVERIFY(log->contains(QStringLiteral("加载用户角色失败: ")));
@@ -300,7 +300,7 @@ private slots:
         const QString file = QStringLiteral("auto_backup_店_20250305_130000.json");
         backup(file, kNow.addSecs(-3600));
         AutoBackupListScreen *screen = open();
-        QVERIFY(screen->_canRestore());
+        QVERIFY(screen->canRestore());
 
         click(screen, file, BackupCardDelegate::restoreButton);
         ConfirmDialog *question = confirmation();

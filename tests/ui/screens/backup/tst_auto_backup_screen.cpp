@@ -3,18 +3,18 @@
 // the injected clock, the list's count on return, a failing preference write, closing the
 // screen while the countdown runs, and timed runs that leave the scroll and the focus alone.
 
-#include "feedback/snack_bar.h"
 #include "backup_screen_fixture.h"
+#include "feedback/snack_bar.h"
+#include "files/file_write.h"
 #include "screens/backup/auto_backup_screen.h"
 #include "services/api_service.h"
 #include "services/preferences.h"
 #include "stub_routes.h"
 #include "utils/detached.h"
-#include "files/file_write.h"
 #include "widgets/action_row.h"
 #include "widgets/dialogs/progress_dialog.h"
-#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/fields/toggle_switch.h"
+#include "widgets/page_frame/settings_page_parts.h"
 #include "widgets/pickers/wheel_picker_dialog.h"
 
 #include <QDir>
@@ -241,7 +241,7 @@ private slots:
         QTest::mouseClick(toggle(screen, "timedSwitch"), Qt::LeftButton);
         QTRY_COMPARE(snackBar(), QStringLiteral("自动备份已关闭"));
         QVERIFY(!screen->findChild<QWidget *>("scheduleBox")->isVisible());
-        detached(screen->_showIntervalPicker(), QString());
+        detached(screen->showIntervalPicker(), QString());
         [&] { QTRY_VERIFY((wheel = _shell->window->findChild<WheelPickerDialog *>()) && wheel->isVisible()); }();
         QCOMPARE(wheel->wheel()->model()->rowCount(), 8 + 4);
         wheel->setPickedIndex(7);

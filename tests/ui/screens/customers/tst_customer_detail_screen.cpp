@@ -3,18 +3,18 @@
 // figures, the date window and the income request, overlapping loads, failures, every record
 // past the first page, the four layouts as models, the summary strip and the export.
 
-#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "statement_fixture.h"
 #include "store_as_left.h"
 #include "test_support.h"
 #include "views/statements/statement_group_model.h"
 #include "views/statements/statement_table_model.h"
-#include "widgets/pickers/date_range_picker.h"
 #include "widgets/lists/summary_strip.h"
+#include "widgets/pickers/date_range_picker.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
@@ -267,7 +267,7 @@ private slots:
         clickRangeBox(screen);
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         QVERIFY(screen->isLoading());
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
         QCOMPARE(screen->records().size(), 4); // the rows on screen stay while a load runs
         for (const char *name : {"exportButton", "sortOrderButton", "viewModeButton", "groupByDateButton"})
             QVERIFY(screen->findChild<QToolButton *>(QLatin1String(name))->isEnabled());
@@ -283,7 +283,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), (QStringList{"+¥20.00", "-¥2.00"}));
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥18.00"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
     // One of the five reads fails while the others answer late: one red bar, nothing else changes.
@@ -528,9 +528,9 @@ private slots:
             int most = 0;
             for (int layout = 0; layout < 4; ++layout) {
                 if (layout == 1 || layout == 3)
-                    screen->_toggleViewMode();
+                    screen->toggleViewMode();
                 if (layout == 2)
-                    screen->_toggleGroupByDate();
+                    screen->toggleGroupByDate();
                 QCoreApplication::processEvents();
                 most = std::max(most, int(screen->findChildren<QWidget *>().size()));
             }
@@ -609,7 +609,7 @@ private slots:
             return;
         QVERIFY(shared.name.startsWith(QStringLiteral("王五_对账单_")));
         const QString text = shared.text;
-        QCOMPARE(text, writtenText(screen->_exportText()));
+        QCOMPARE(text, writtenText(screen->textForExport()));
         QVERIFY(text.startsWith(QStringLiteral("客户对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n客户: 王五\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,销售,尿素,2,斤,+120.00,,,,\r\n")));
     }

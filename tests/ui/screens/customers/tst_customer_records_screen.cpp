@@ -4,9 +4,9 @@
 // change and the newest load winning, failures, every record past the first page, the table as
 // a model, the empty texts and the export.
 
-#include "feedback/snack_bar.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "screens/customers/customer_records_screen.h"
 #include "store_as_left.h"
@@ -99,7 +99,7 @@ private slots:
         QStringList dates = columnTexts(screen->table()->model(), 0);
         QCOMPARE(dates, (QStringList{"2024-05-31", "2024-05-01", ""})); // the day, never the stored form
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-31"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
     }
 
     // On one date the sale comes first, the return after the tie toggle, in both date orders;
@@ -160,9 +160,9 @@ private slots:
         QTRY_VERIFY(screen->selectedProduct() == QStringLiteral("化肥") && !screen->isLoading());
         QCOMPARE(figure(strip, QStringLiteral("购买总量"))->text(), QStringLiteral("+0.3"));
         QCOMPARE(rowTexts(model, model->rowCount() - 1), (QStringList{"", "总计", "", "-2.7", "袋", "-¥25.00", ""}));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,-2.7,袋,-25.00,\r\n")));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n购买总量,0.3\r\n")));
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_化肥_销售记录"));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n,总计,,-2.7,袋,-25.00,\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n购买总量,0.3\r\n")));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("王五_化肥_销售记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("王五  化肥"));
     }
 
@@ -177,17 +177,17 @@ private slots:
         QCOMPARE(hint->text(), QStringLiteral("该客户还没有购买或退货记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
                  (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "-¥0.00", "+¥0.00"}));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,0,,0.00,\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n,总计,,0,,0.00,\r\n")));
         auto *products = screen->findChild<QComboBox *>(QStringLiteral("productFilter"));
         QCOMPARE(products->count(), 2);
         products->setCurrentText(QStringLiteral("化肥"));
         QTRY_VERIFY(!screen->isLoading() && hint->text() == QStringLiteral("该客户还没有购买或退货 化肥 的记录"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("avatarLetter"))->text(), QStringLiteral("王"));
         // A quantity that is not a number reads 0; sums show by formatQuantity.
-        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json("abc")), QStringLiteral("0"));
-        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json("2.50")), QStringLiteral("2.5"));
-        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json()), QStringLiteral("0"));
-        QCOMPARE(CustomerRecordsScreen::_formatNumber(Json(0.1 + 0.2)), QStringLiteral("0.3"));
+        QCOMPARE(CustomerRecordsScreen::formatNumber(Json("abc")), QStringLiteral("0"));
+        QCOMPARE(CustomerRecordsScreen::formatNumber(Json("2.50")), QStringLiteral("2.5"));
+        QCOMPARE(CustomerRecordsScreen::formatNumber(Json()), QStringLiteral("0"));
+        QCOMPARE(CustomerRecordsScreen::formatNumber(Json(0.1 + 0.2)), QStringLiteral("0.3"));
         delete screen;
 
         auto *unnamed = new CustomerRecordsScreen(kCustomer, QString(), fixedClock(), scriptedOpener(_ranges), _window.get());
@@ -249,7 +249,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
     }
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.
@@ -332,7 +332,7 @@ private slots:
         ExportService::setEnvironmentForTests(
             {std::make_shared<FakeSaveDialog>(), share, fixedClock(), temp.path(), [] { return ChineseFontLoader::Options(); }});
         CustomerRecordsScreen *screen = _open();
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_销售记录"));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("王五_销售记录"));
         shareCsvExport(_window.get(), screen->findChild<QToolButton *>(QStringLiteral("exportButton")));
         QTRY_COMPARE(share->shared.size(), 1);
         QVERIFY(QFileInfo(share->shared.first().first).fileName().startsWith(QStringLiteral("王五_销售记录_")));

@@ -5,14 +5,13 @@
 // that overlap, refusals, a screen closed while answers are on their way, and a local list shown
 // page by page (every customer in order at the end, a later page that fails, a newer load that
 // overtakes one midway).
-#include "feedback/snack_bar.h"
 #include "database/database_error.h"
 #include "database/database_helper.h"
 #include "dual_mode_workspace.h"
+#include "feedback/snack_bar.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
 #include "party_list_driver.h"
-#include "views/parties/party_dialog.h"
 #include "screens/customers/customer_detail_screen.h"
 #include "screens/customers/customer_records_screen.h"
 #include "screens/customers/customer_screen.h"
@@ -25,6 +24,7 @@
 #include "views/details/entity_detail_dialog.h"
 #include "views/parties/entity_filter_panel.h"
 #include "views/parties/party_card_delegate.h"
+#include "views/parties/party_dialog.h"
 #include "views/parties/positioned_list_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -235,8 +235,8 @@ void TstCustomerScreen::sortMenuAndLetters() {
     menu->findChild<QAction *>("name_desc")->trigger();
     QCOMPARE(screen->indexLetters(), (QStringList{"Z", "A", "#"}));
     // Values that are not field and direction change nothing.
-    screen->_applySortSelection(QStringLiteral("name"));
-    screen->_applySortSelection(QStringLiteral("a_b_c"));
+    screen->applySortSelection(QStringLiteral("name"));
+    screen->applySortSelection(QStringLiteral("a_b_c"));
     QCOMPARE(screen->sortField(), QStringLiteral("name"));
     QVERIFY(!screen->sortAscending());
 }
@@ -423,7 +423,7 @@ void TstCustomerScreen::failedLoadKeepsTheRows() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     _ws->server().script("GET", "/api/customers/all", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
-    await(screen->_fetchCustomers(true));
+    await(screen->fetchCustomers(true));
     QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取客户列表失败: 服务器错误"));
     QCOMPARE(shownNames(screen), QStringList{"张三"});
     QVERIFY(!screen->isLoading());
@@ -616,7 +616,7 @@ void TstCustomerScreen::filterPanel() {
     for (const char *button : {"clearFilterButton", "applyFilterButton"}) {
         panel = openPanel();
         if (QByteArray(button) == "applyFilterButton") {
-            screen->_applySortSelection(QStringLiteral("id_asc")); // no letters in other orders
+            screen->applySortSelection(QStringLiteral("id_asc")); // no letters in other orders
             panel->creatorField()->clear();
         }
         QTest::mouseClick(panel->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -624,12 +624,12 @@ void TstCustomerScreen::filterPanel() {
         QTRY_VERIFY(!screen->creatorIdFilter());
         QCOMPARE(screen->model()->rowCount(), 2);
         if (QByteArray(button) == "clearFilterButton") {
-            screen->_applySortSelection(QStringLiteral("id_asc"));
+            screen->applySortSelection(QStringLiteral("id_asc"));
             panel = openPanel();
             QVERIFY(panel->findChildren<QPushButton *>("letterButton").isEmpty());
             QTest::keyClick(panel->creatorField(), Qt::Key_Escape);
             QTRY_VERIFY(closed());
-            screen->_applySortSelection(QStringLiteral("name_asc"));
+            screen->applySortSelection(QStringLiteral("name_asc"));
             panel = openPanel();
             panel->creatorField()->setText(QString::number(_ws->userId()));
             QTest::mouseClick(panel->findChild<QPushButton *>("applyFilterButton"), Qt::LeftButton);
@@ -665,9 +665,9 @@ void TstCustomerScreen::overlappingLoads() {
     _ws->server().clearRequests();
     // Each request has a connection of its own: the second is asked only once the first has
     // reached the server, so the scripted answers go in the order the loads were started.
-    auto first = screen->_fetchCustomers(true);
+    auto first = screen->fetchCustomers(true);
     QTRY_COMPARE(_ws->server().requestsTo("GET", "/api/customers/all").size(), qsizetype(1));
-    auto second = screen->_fetchCustomers(true);
+    auto second = screen->fetchCustomers(true);
     await(std::move(first));
     await(std::move(second));
     QCOMPARE(shownNames(screen), QStringList{"newer"});
@@ -728,16 +728,16 @@ void TstCustomerScreen::letterUpdatesCoalesce() {
     CustomerScreen *screen = open();
     waitLoaded(screen);
     QSignalSpy changes(screen, &CustomerScreen::currentLetterChanged);
-    screen->_scheduleVisibleLetterUpdate(QStringLiteral("A"));
-    screen->_scheduleVisibleLetterUpdate(QStringLiteral("B"));
-    screen->_scheduleVisibleLetterUpdate(QStringLiteral("C"));
+    screen->scheduleVisibleLetterUpdate(QStringLiteral("A"));
+    screen->scheduleVisibleLetterUpdate(QStringLiteral("B"));
+    screen->scheduleVisibleLetterUpdate(QStringLiteral("C"));
     QCOMPARE(changes.count(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(changes.count(), 1);
     QCOMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("C"));
 
     // A screen deleted before its callback is not touched.
-    screen->_scheduleVisibleLetterUpdate(QStringLiteral("D"));
+    screen->scheduleVisibleLetterUpdate(QStringLiteral("D"));
     delete screen;
     QCoreApplication::processEvents();
 }
@@ -766,14 +766,14 @@ void TstCustomerScreen::jumpToLetter() {
     QTRY_VERIFY(list->isVisible());
     QCOMPARE(screen->letterFirstIndex().value("M"), 120);
     QSignalSpy changes(screen, &CustomerScreen::currentLetterChanged);
-    await(screen->_jumpToLetter(QStringLiteral("M")));
+    await(screen->jumpToLetter(QStringLiteral("M")));
     QTRY_COMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("M"));
     const std::optional<int> top = chooseTopVisibleRow(list->visibleRows(), screen->model()->rowCount());
     QCOMPARE(top.value_or(-1), 120);
     QCOMPARE(list->visualRect(screen->model()->index(120)).top(), 0);
     // A letter outside the index does nothing.
     const int scrolled = list->verticalScrollBar()->value();
-    await(screen->_jumpToLetter(QStringLiteral("#")));
+    await(screen->jumpToLetter(QStringLiteral("#")));
     QCOMPARE(list->verticalScrollBar()->value(), scrolled);
     QCOMPARE(screen->currentLetter().value_or(QString()), QStringLiteral("M"));
 
@@ -822,7 +822,7 @@ void TstCustomerScreen::tenThousandRowsOpenWithoutWidgets() {
     waitLoaded(screen);
     const qsizetype fewChildren = screen->listView()->viewport()->findChildren<QWidget *>().size();
     seedCustomers(*_ws, 9990, [](int i) { return QStringLiteral("客户%1").arg(i + 10); });
-    await(screen->_fetchCustomers(true));
+    await(screen->fetchCustomers(true));
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 位客户"));
     QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);
@@ -927,7 +927,7 @@ void TstCustomerScreen::newerLoadWinsOverOneMidway() {
                 QStringLiteral("2024-01-02T00:00:00")});
     };
     detached(DatabaseHelper::instance().run(add), QString());
-    detached(screen->_fetchCustomers(true), QString());
+    detached(screen->fetchCustomers(true), QString());
     gate->open.release();
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 251);

@@ -1,9 +1,9 @@
 // The data assistant's clear and refresh actions as the user meets them: the confirmation
 // dialog, its answers, and the snack bars, over a bare host widget and the fake server.
-#include "feedback/snack_bar.h"
 #include "assistant/assistant_data_snapshot.h"
 #include "assistant/chat_history_store.h"
 #include "dual_mode_workspace.h"
+#include "feedback/snack_bar.h"
 #include "screens/data_assistant/clear_chat_dialog.h"
 #include "screens/data_assistant/data_assistant_actions.h"
 #include "services/preferences.h"
@@ -49,8 +49,8 @@ private slots:
         DualModeWorkspace ws(StorageMode::Server);
         FAKE_SERVER_ONLY(ws, "reads the server's requests");
         ChatHistoryStore store;
-        await(store._initializeAndLoadHistory());
-        store._addUserMessage(QStringLiteral("q"));
+        await(store.initializeAndLoadHistory());
+        store.addUserMessage(QStringLiteral("q"));
         QTRY_VERIFY(!store.isSyncing());
         ws.server().clearRequests();
 
@@ -80,7 +80,7 @@ private slots:
 
         QCOMPARE(ws.server().requestsTo("DELETE", chatPath(ws.workspaceId())).size(), cleared ? 1 : 0);
         QCOMPARE(Preferences::instance().contains(ChatHistoryStore::historyKey(ws.userId(), ws.workspaceKey())), !cleared);
-        QCOMPARE(store._messages().rowCount(), cleared ? 1 : 2);
+        QCOMPARE(store.messageModel().rowCount(), cleared ? 1 : 2);
         SnackBar *bar = SnackBar::current(_window.get());
         QCOMPARE(bar ? bar->message() : QString(), cleared ? QStringLiteral("对话记录已清空") : QString());
     }

@@ -2,20 +2,20 @@
 // VALDRIN_TEST_SERVER_URL names) and the test's own fake chat service: its
 // states, the message list as a view with bubble widgets only in view, copying, the reasoning
 // panel, sideways-scrolling tables, answers that load nothing, and closing it mid-answer.
-#include "servers/account_server.h"
-#include "feedback/snack_bar.h"
-#include "services/preferences.h"
-#include "files/file_write.h"
 #include "assistant/assistant_question_flow.h"
 #include "case_guard.h"
 #include "dual_mode_workspace.h"
 #include "fake_chat_server.h"
+#include "feedback/snack_bar.h"
+#include "files/file_write.h"
 #include "screens/data_assistant/answer_bubble.h"
 #include "screens/data_assistant/answer_markdown.h"
 #include "screens/data_assistant/chat_bubble_delegate.h"
 #include "screens/data_assistant/clear_chat_dialog.h"
 #include "screens/data_assistant/data_assistant_screen.h"
+#include "servers/account_server.h"
 #include "services/api_service.h"
+#include "services/preferences.h"
 #include "type_text.h"
 #include "widgets/layout_turns.h"
 #include "widgets/lists/load_failure_bar.h"
@@ -118,7 +118,7 @@ class TstDataAssistantScreen : public QObject {
         auto screen = std::make_unique<DataAssistantScreen>(intervals);
         screen->resize(800, 900);
         screen->show();
-        if (!QTest::qWaitFor([&] { return !screen->store()._isLoadingHistory() && !screen->snapshot()._isPreloading(); }, 60000))
+        if (!QTest::qWaitFor([&] { return !screen->store().isLoadingHistory() && !screen->snapshot().isPreloading(); }, 60000))
             failCase(QStringLiteral("the screen did not load"));
         return screen;
     }
@@ -166,7 +166,7 @@ private slots:
             QVERIFY(child<QToolButton>(screen.get(), "clearButton")->isVisible());
         }
         QTRY_VERIFY(child<QPlainTextEdit>(screen.get(), "questionField")->isVisible());
-        QTRY_VERIFY(!screen->snapshot()._isPreloading());
+        QTRY_VERIFY(!screen->snapshot().isPreloading());
         if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
             screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_empty.png"));
 
@@ -191,7 +191,7 @@ private slots:
         if (qEnvironmentVariableIsSet("VALDRIN_GRAB"))
             screen->grab().save(qEnvironmentVariable("VALDRIN_GRAB") + QStringLiteral("/assistant_busy.png"));
         _chat->resume();
-        QTRY_VERIFY(!screen->flow()._isLoading());
+        QTRY_VERIFY(!screen->flow().isLoading());
         QCOMPARE(_chat->requestCount(), 1);
         QVERIFY(!child<QWidget>(screen.get(), "statusRow")->isVisible());
         QVERIFY(child<QToolButton>(screen.get(), "sendButton")->isEnabled());
@@ -215,7 +215,7 @@ private slots:
         _ws->server().clearScripts();
         QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
         QTRY_VERIFY(!bar->isVisibleTo(screen.get()));
-        QVERIFY(screen->snapshot()._systemData().has_value());
+        QVERIFY(screen->snapshot().systemData().has_value());
     }
 
     // The conversation could not be read: the screen says why with "重试"; "清空对话" asks
@@ -229,13 +229,13 @@ private slots:
         auto *bar = screen->findChild<LoadFailureBar *>();
         QTRY_VERIFY(bar->isVisibleTo(screen.get()));
         QVERIFY2(bar->textLabel()->text().startsWith(QStringLiteral("从服务器加载问答记录失败: 坏了")), qPrintable(bar->textLabel()->text()));
-        const QString before = screen->store()._messages().storedForm();
+        const QString before = screen->store().messageModel().storedForm();
 
         _ws->server().clearRequests();
         QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
         QTRY_COMPARE(snack(screen.get()), QStringLiteral("对话记录未能读取，未清空。请点击“重试”重新读取后再清空。"));
         QVERIFY(!screen->findChild<ClearChatDialog *>());
-        QCOMPARE(screen->store()._messages().storedForm(), before);
+        QCOMPARE(screen->store().messageModel().storedForm(), before);
         QCOMPARE(_ws->server().requestsTo("DELETE", path).size(), 0);
         QVERIFY(bar->isVisibleTo(screen.get()));
         SnackBar::current(screen.get())->dismiss();
@@ -243,14 +243,14 @@ private slots:
         _ws->server().clearScripts();
         QTest::mouseClick(bar->retryButton(), Qt::LeftButton);
         QTRY_VERIFY(!bar->isVisibleTo(screen.get()));
-        QTRY_COMPARE(screen->store()._messages().rowCount(), 2);
+        QTRY_COMPARE(screen->store().messageModel().rowCount(), 2);
         QTest::mouseClick(child<QToolButton>(screen.get(), "clearButton"), Qt::LeftButton);
         ClearChatDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = screen->findChild<ClearChatDialog *>()));
         QTRY_VERIFY(dialog->isVisible());
         QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
         QTRY_COMPARE(snack(screen.get()), QStringLiteral("对话记录已清空"));
-        QCOMPARE(screen->store()._messages().rowCount(), 1);
+        QCOMPARE(screen->store().messageModel().rowCount(), 1);
         QCOMPARE(_ws->server().requestsTo("DELETE", path).size(), 1);
     }
 
@@ -271,10 +271,10 @@ private slots:
         QTRY_VERIFY(dialog->isVisible());
         QTest::mouseClick(child<QPushButton>(dialog, "confirmButton"), Qt::LeftButton);
         _chat->resume();
-        QTRY_COMPARE(screen->store()._messages().rowCount(), 1);
-        QTRY_VERIFY(!screen->flow()._isLoading());
-        QCOMPARE(screen->store()._messages().rowCount(), 1);
-        QCOMPARE(screen->store()._messages().data(screen->store()._messages().index(0), ChatMessageModel::RoleRole).toString(),
+        QTRY_COMPARE(screen->store().messageModel().rowCount(), 1);
+        QTRY_VERIFY(!screen->flow().isLoading());
+        QCOMPARE(screen->store().messageModel().rowCount(), 1);
+        QCOMPARE(screen->store().messageModel().data(screen->store().messageModel().index(0), ChatMessageModel::RoleRole).toString(),
                  QStringLiteral("system"));
         QTRY_VERIFY(!screen->store().isSyncing());
     }
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(!body->isVisible());
         QTest::mouseClick(child<QToolButton>(answer, "reasoningHeader"), Qt::LeftButton);
         QVERIFY(body->isVisible());
-        QVERIFY(screen->flow()._expandedReasoning().contains(1));
+        QVERIFY(screen->flow().expandedReasoning().contains(1));
         QTest::mouseClick(child<QToolButton>(answer, "reasoningHeader"), Qt::LeftButton);
         QVERIFY(!body->isVisible());
     }
@@ -385,7 +385,7 @@ private slots:
         _chat->enqueue(ChatScript::events({ChatScript::content(QStringLiteral("每袋 120 ")), ChatScript::content(QStringLiteral("元。"))}));
         typeText(child<QPlainTextEdit>(screen.get(), "questionField"), QStringLiteral("多少钱"));
         QTest::mouseClick(child<QToolButton>(screen.get(), "sendButton"), Qt::LeftButton);
-        QTRY_VERIFY(!screen->flow()._isLoading());
+        QTRY_VERIFY(!screen->flow().isLoading());
         QVERIFY(child<QToolButton>(screen.get(), "sendButton")->isEnabled());
         AnswerBubble *bubble = nullptr;
         QTRY_VERIFY((bubble = screen->bubbleAt(2)));
@@ -433,7 +433,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(column() && column()->views().size() >= 2, untilTheAnswerEnds);
         const QPointer<AnswerBubble> bubble = screen->bubbleAt(2);
         const QPointer<QWidget> firstPiece = column()->views().first();
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->flow()._isLoading(), untilTheAnswerEnds);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->flow().isLoading(), untilTheAnswerEnds);
         QTRY_COMPARE_WITH_TIMEOUT(screen->bubbleAt(2)->content(), answer, untilTheAnswerEnds);
         QCOMPARE(screen->bubbleAt(2), bubble.data());
         QTRY_VERIFY_WITH_TIMEOUT(bubble->isLaidOut(), untilTheAnswerEnds);
@@ -516,15 +516,15 @@ private slots:
         intervals.scrollDelay = 1h;
         auto screen = open(intervals);
         ChatHistoryStore &store = screen->store();
-        store._messages().append(Json::object({{"role", "assistant"}, {"content", ""}}));
-        const int row = store._messages().rowCount() - 1;
+        store.messageModel().append(Json::object({{"role", "assistant"}, {"content", ""}}));
+        const int row = store.messageModel().rowCount() - 1;
         QTRY_VERIFY(screen->bubbleAt(row));
-        QTRY_VERIFY(list(screen.get())->visualRect(store._messages().index(row)).intersects(list(screen.get())->viewport()->rect()));
+        QTRY_VERIFY(list(screen.get())->visualRect(store.messageModel().index(row)).intersects(list(screen.get())->viewport()->rect()));
         QCoreApplication::processEvents();
         int paints = 0;
         EventCounter counter(list(screen.get())->viewport(), QEvent::Paint, paints);
         for (int i = 0; i < 300; ++i) {
-            store._appendToAssistantMessage(QStringLiteral("字%1 ").arg(i), QString());
+            store.appendToAssistantMessage(QStringLiteral("字%1 ").arg(i), QString());
             QCoreApplication::processEvents();
         }
         QVERIFY2(paints <= 3, qPrintable(QString::number(paints)));
@@ -537,7 +537,7 @@ private slots:
             messages << message("user", QStringLiteral("问题%1").arg(i)) << message("assistant", QStringLiteral("回答 **%1**").arg(i));
         storeConversation(conversation(messages));
         auto screen = open();
-        QCOMPARE(screen->store()._messages().rowCount(), 10000);
+        QCOMPARE(screen->store().messageModel().rowCount(), 10000);
         QListView *view = list(screen.get());
         const auto bounded = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -556,13 +556,13 @@ private slots:
     void aRefusedSaveIsShown() {
         auto screen = open();
         const QString file = Preferences::instance().fileOf(
-            ChatHistoryStore::historyKey(*screen->store()._userId(), *screen->store()._workspaceKey()));
+            ChatHistoryStore::historyKey(*screen->store().userId(), *screen->store().workspaceKey()));
         FileWrite::injectFailureForTests(file, FileWrite::InjectedFailure{FileWrite::SaveStep::Write, 0, true});
-        screen->store()._addUserMessage(QStringLiteral("问"));
+        screen->store().addUserMessage(QStringLiteral("问"));
         const QString said = QStringLiteral("保存对话历史失败: ") + FileWrite::diskFullText(file);
         QTRY_COMPARE(snack(screen.get()), said);
         SnackBar::current(screen.get())->dismiss();
-        screen->store()._addUserMessage(QStringLiteral("再问"));
+        screen->store().addUserMessage(QStringLiteral("再问"));
         QTRY_VERIFY(!screen->store().isSyncing());
         FileWrite::injectFailureForTests(file, std::nullopt);
         QVERIFY(snack(screen.get()) != said);

@@ -1,10 +1,10 @@
 // The data comparison screen: its workspace list (with the local fallback), the default and
 // initial selections with the one automatic run, the source cards, the picker sheet, the swap,
 // picking data files through the open-file seam, the run button and closing during a run.
-#include "feedback/snack_bar.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
 #include "fake_open_file_dialog.h"
+#include "feedback/snack_bar.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_compare/workspace_picker_sheet.h"
 #include "services/preferences.h"
@@ -344,7 +344,7 @@ private slots:
         ws.server().fault("GET", "/api/products", FakeFault::slow(kLateAnswerMs), -1);
         DataCompareScreen *screen = open();
         QCOMPARE(screen->left().workspaceKey, std::optional(QStringLiteral("server:%1").arg(ws.workspaceId())));
-        screen->_updateSource(false, screen->right().copyWith(std::nullopt, QStringLiteral("local:%1").arg(local)));
+        screen->updateSource(false, screen->right().copyWith(std::nullopt, QStringLiteral("local:%1").arg(local)));
         // The local side now fails at once, the server side later.
         Preferences::instance().setString(QStringLiteral("current_username"), QStringLiteral("nobody"));
         run(screen);

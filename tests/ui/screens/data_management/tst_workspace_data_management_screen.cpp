@@ -1,22 +1,22 @@
 // The data management screen: the role that opens the import, the import's checks and
 // confirmation dialog, the overwrite of a server workspace and of a local one with the marker
 // of the user's own cover, the comparison opened above the dialog, and the failures.
-#include "feedback/snack_bar.h"
 #include "backup/auto_backup_service.h"
 #include "backup/self_cover_marker.h"
 #include "database_test_support.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
 #include "fake_open_file_dialog.h"
+#include "feedback/snack_bar.h"
 #include "screens/data_compare/data_compare_screen.h"
 #include "screens/data_management/import_confirm_dialog.h"
 #include "screens/data_management/workspace_data_management_screen.h"
-#include "services/preferences.h"
 #include "servers/signed_in_server.h"
+#include "services/preferences.h"
 #include "stub_routes.h"
 #include "widgets/action_row.h"
-#include "widgets/lists/load_failure_bar.h"
 #include "widgets/dialogs/progress_dialog.h"
+#include "widgets/lists/load_failure_bar.h"
 
 #include "widgets/dialogs/choice_dialog.h"
 
@@ -156,7 +156,7 @@ private slots:
             serverWorkspace(setup);
         }
         WorkspaceDataManagementScreen *screen = open();
-        QCOMPARE(screen->_canImportData(), allowed);
+        QCOMPARE(screen->canImportData(), allowed);
         QCOMPARE(screen->findChild<ActionRow *>("importEntry")->isVisible(), allowed);
         auto *refused = screen->findChild<ActionRow *>("importEntryRefused");
         QCOMPARE(refused->isVisible(), !allowed);

@@ -4,11 +4,11 @@
 // ties, the type filter and the range by day, the empty texts, the newest load winning with its
 // export labels, failures, and every record past the first page.
 
+#include "export_fakes.h"
 #include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "screens/employees/employee_records_screen.h"
 #include "store_as_left.h"
-#include "export_fakes.h"
 #include "test_support.h"
 #include "views/statements/statement_columns.h"
 #include "widgets/page_frame/page_app_bar.h"
@@ -154,7 +154,7 @@ private slots:
                  (QStringList{"2", "0", "2", "+¥0.00", "-¥70.00", "-¥70.00", "¥0.00", "-¥35.00"}));
         QVERIFY(figure(screen->summaryStrip(), QStringLiteral("净收入"))->styleSheet().contains(kRed.name()));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("王五  汇款"));
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_汇款_业务记录"));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("王五_汇款_业务记录"));
 
         chooseType(screen, "所有类型");
         _ranges->answers = {days(5, 1, 5, 31)};
@@ -163,9 +163,9 @@ private slots:
         QCOMPARE(_ranges->requests.first().accent, QColor(0x9C, 0x27, 0xB0));
         QCOMPARE(_ranges->requests.first().earliest, QDate(2000, 1, 1));
         QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-31", "2024-05-01", ""}));
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("王五_业务记录"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
-        QVERIFY(writtenText(screen->_exportText()).endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("王五_业务记录"));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n类型筛选: 所有类型\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).endsWith(QStringLiteral("\r\n总计,,,-20.00,,,")));
         _ranges->answers = {days(5, 31, 5, 31)};
         clickBox(screen, "dateRangeBox");
         QTRY_VERIFY(screen->dateRange()->first() == QDate(2024, 5, 31) && !screen->isLoading());
@@ -238,7 +238,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()), (QStringList{"汇款"}));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("进账记录数"))->text(), QStringLiteral("0"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n类型筛选: 汇款\r\n")));
         const QList<FakeRequest> incomes = ws.server().requestsTo("GET", QStringLiteral("/api/income"));
         QCOMPARE(incomes.first().queryValue(QStringLiteral("page_size")), QStringLiteral("10000"));
         QVERIFY(!incomes.first().query.hasQueryItem(QStringLiteral("customer_id")));

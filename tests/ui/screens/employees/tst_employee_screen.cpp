@@ -114,7 +114,7 @@ void TstEmployeeScreen::textsSearchAndSort() {
     _ws->insertRecord("employees", {{"name", "张三"}, {"note", "abc 会计"}});
     const qint64 abc = _ws->insertRecord("employees", {{"name", "ABC"}, {"note", nullptr}});
     _ws->insertRecord("employees", {{"name", "阿宝"}, {"note", nullptr}});
-    await(screen->_fetchEmployees(true));
+    await(screen->fetchEmployees(true));
     QCOMPARE(shownNames(screen), (QStringList{"阿宝", "ABC", "张三"}));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 3 位员工"));
     auto *menu = screen->findChild<QMenu *>("sortMenu");
@@ -122,8 +122,8 @@ void TstEmployeeScreen::textsSearchAndSort() {
     const QColor purple(0x9C, 0x27, 0xB0);
     QVERIFY(paintsIn(menu->findChild<QAction *>("name_asc")->icon(), purple));
     QVERIFY(!paintsIn(menu->findChild<QAction *>("name_desc")->icon(), purple));
-    screen->_applySortSelection(QStringLiteral("name"));
-    screen->_applySortSelection(QStringLiteral("id_desc_x"));
+    screen->applySortSelection(QStringLiteral("name"));
+    screen->applySortSelection(QStringLiteral("id_desc_x"));
     QVERIFY(menu->findChild<QAction *>("name_asc")->isChecked());
     menu->findChild<QAction *>("id_asc")->trigger();
     QCOMPARE(shownNames(screen), (QStringList{"张三", "ABC", "阿宝"}));
@@ -390,7 +390,7 @@ void TstEmployeeScreen::tenThousandRowsOpenWithoutWidgets() {
                    {user, workspace, QStringLiteral("员工%1").arg(i)});
     };
     await(DatabaseHelper::instance().transaction(seed));
-    await(screen->_fetchEmployees(true));
+    await(screen->fetchEmployees(true));
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 位员工"));
     screen->listView()->scrollToBottom();

@@ -4,12 +4,12 @@
 // supplier and type criteria with their chips, its flows with the stock rules of purchases,
 // the 409 reload, and 10,000 purchases on painted cards.
 #include "record_list_driver.h"
-#include "screens/goods_records/purchase_screen.h"
-#include "views/records/record_filter_sheet.h"
+#include "screens/goods_records/goods_list_screen.h"
 #include "test_support.h"
+#include "views/records/record_filter_sheet.h"
+#include "views/records/shown_page_size.h"
 #include "widget_events.h"
 #include "widgets/page_frame/page_app_bar.h"
-#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,7 +48,7 @@ class TstPurchaseScreen : public QObject, public ListScreenCase {
         return _ws->insertRecord(QStringLiteral("purchases"), f);
     }
     void openScripted() {
-        _host->push(new PurchaseScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->push(new GoodsListScreen(GoodsList::purchases, _dialogs.opener(), _dialogs.dialog()));
         _host->waitLoaded();
     }
     QVariant role(qint64 id, int role) const { return _host->shown()->index(_host->rowOf(id), 0).data(role); }
@@ -88,7 +88,8 @@ void TstPurchaseScreen::routeTextsAndLoading() {
     }
     _host->pushNamed(QStringLiteral("/purchases"));
     _host->waitLoaded();
-    QVERIFY(qobject_cast<PurchaseScreen *>(_host->screen.data()));
+    QVERIFY(qobject_cast<GoodsListScreen *>(_host->screen.data()));
+    QCOMPARE(_host->screen->objectName(), QStringLiteral("purchaseScreen"));
     QCOMPARE(_host->screen->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("采购"));
     QCOMPARE(_host->label("heading"), QStringLiteral("采购记录"));
     QCOMPARE(_host->screen->searchField()->edit()->placeholderText(), QStringLiteral("搜索采购记录..."));

@@ -7,9 +7,8 @@
 // lists (sales) and money lists (income, whose parties load apart) both.
 #include "memory_pages.h"
 #include "record_list_driver.h"
-#include "screens/money_records/income_screen.h"
-#include "screens/money_records/money_list_screen.h"
-#include "screens/goods_records/sales_screen.h"
+#include "screens/goods_records/goods_record_kinds.h"
+#include "screens/money_records/money_record_kinds.h"
 #include "utils/read_all_pages.h"
 
 #include "widgets/lists/load_failure_bar.h"
@@ -64,19 +63,16 @@ QList<StockRecord> records(qint64 firstId, int count) {
 
 // The sales list, with its records from `list`.
 GoodsListKind scriptedKind(std::shared_ptr<ScriptedList<StockRecord>> list) {
-    GoodsListKind kind = SalesScreen::listKind();
+    GoodsListKind kind = goodsListKind(GoodsList::sales);
     kind.pageSize = 2;
     kind.list = [list](int page, int pageSize) { return servePage(list, page, pageSize); };
     return kind;
 }
 
-class ScriptedGoodsScreen : public GoodsListScreen {
-public:
-    ScriptedGoodsScreen(std::shared_ptr<ScriptedList<StockRecord>> list, ScriptedDialogs &dialogs)
-        : GoodsListScreen(scriptedKind(std::move(list)), dialogs.dialog(), dialogs.opener(), systemClock(), nullptr) {
-        start();
-    }
-};
+// The sales list over `list`.
+GoodsListScreen *scriptedGoodsScreen(std::shared_ptr<ScriptedList<StockRecord>> list, ScriptedDialogs &dialogs) {
+    return new GoodsListScreen(scriptedKind(std::move(list)), dialogs.dialog(), dialogs.opener());
+}
 
 // Income records of customer 1 ("张三"), and the customers, which answer once the gate opens
 // when `held`.
@@ -110,7 +106,7 @@ QCoro::Task<QList<Party>> serveParties(std::shared_ptr<ScriptedParties> parties)
 // The income list, with its customers and records from these.
 MoneyListKind scriptedMoneyKind(std::shared_ptr<ScriptedList<MoneyRecordFields>> list,
                                 std::shared_ptr<ScriptedParties> parties) {
-    MoneyListKind kind = IncomeScreen::listKind();
+    MoneyListKind kind = moneyListKind(MoneyList::income);
     kind.parties = [parties] { return serveParties(parties); };
     kind.list = [list](int page, int pageSize) { return servePage(list, page, pageSize); };
     return kind;
@@ -123,21 +119,13 @@ QCoro::Task<> addIncome12(std::shared_ptr<ScriptedList<MoneyRecordFields>> list)
     co_return;
 }
 
-class ScriptedMoneyScreen : public MoneyListScreen {
-public:
-    ScriptedMoneyScreen(std::shared_ptr<ScriptedList<MoneyRecordFields>> list, std::shared_ptr<ScriptedParties> parties,
-                        ScriptedDialogs &dialogs)
-        : MoneyListScreen(withAdd(scriptedMoneyKind(list, std::move(parties)), list), dialogs.moneyDialog(),
-                          dialogs.opener(), systemClock(), nullptr) {
-        start();
-    }
-
-private:
-    static MoneyListKind withAdd(MoneyListKind kind, std::shared_ptr<ScriptedList<MoneyRecordFields>> list) {
-        kind.create = [list](Json) { return addIncome12(list); };
-        return kind;
-    }
-};
+// The income list over `list` and `parties`, whose add stores income 12.
+MoneyListScreen *scriptedMoneyScreen(std::shared_ptr<ScriptedList<MoneyRecordFields>> list,
+                                     std::shared_ptr<ScriptedParties> parties, ScriptedDialogs &dialogs) {
+    MoneyListKind kind = scriptedMoneyKind(list, std::move(parties));
+    kind.create = [list](Json) { return addIncome12(list); };
+    return new MoneyListScreen(std::move(kind), dialogs.moneyDialog(), dialogs.opener());
+}
 
 QString areaPage(RecordListScreen *screen) {
     return screen->findChild<QStackedWidget *>(QStringLiteral("listArea"))->currentWidget()->objectName();
@@ -180,7 +168,7 @@ class TstRecordListProgress : public QObject, public ListScreenCase {
     void openHeldIncome(std::shared_ptr<ScriptedList<MoneyRecordFields>> list) {
         list->records = incomes(1, 11);
         list->heldFrom = 3;
-        _host->push(new ScriptedMoneyScreen(list, std::make_shared<ScriptedParties>(), _dialogs));
+        _host->push(scriptedMoneyScreen(list, std::make_shared<ScriptedParties>(), _dialogs));
         QTRY_COMPARE(_host->shownCount(), 4);
     }
 
@@ -201,7 +189,7 @@ private slots:
         auto list = std::make_shared<ScriptedList<StockRecord>>();
         list->records = records(1, 7);
         list->heldFrom = 3;
-        _host->push(new ScriptedGoodsScreen(list, _dialogs));
+        _host->push(scriptedGoodsScreen(list, _dialogs));
         QTRY_COMPARE(_host->shownCount(), 4);
         QVERIFY(_host->screen->isLoading());
         QCOMPARE(_host->count(), QStringLiteral("正在加载 4 / 7"));
@@ -225,7 +213,7 @@ private slots:
         list->records = records(1, 15);
         list->heldFrom = 8;
         list->failingPages = {8};
-        auto *screen = new ScriptedGoodsScreen(list, _dialogs);
+        auto *screen = scriptedGoodsScreen(list, _dialogs);
         QSignalSpy insertions(screen->model(), &QAbstractItemModel::rowsInserted);
         _host->push(screen);
         QTRY_COMPARE(_host->count(), QStringLiteral("正在加载 14 / 15"));
@@ -250,7 +238,7 @@ private slots:
         auto list = std::make_shared<ScriptedList<StockRecord>>();
         list->records = records(1, 9);
         list->failingPages = {3, 4};
-        _host->push(new ScriptedGoodsScreen(list, _dialogs));
+        _host->push(scriptedGoodsScreen(list, _dialogs));
         _host->waitLoaded();
         QCoreApplication::processEvents();
         QCOMPARE(_host->shownIds(), (QList<qint64>{1, 2, 3, 4}));
@@ -285,9 +273,9 @@ private slots:
         incomeList->records = incomes(1, 3);
         goods->failingPages = incomeList->failingPages = {1};
         if (money)
-            _host->push(new ScriptedMoneyScreen(incomeList, std::make_shared<ScriptedParties>(), _dialogs));
+            _host->push(scriptedMoneyScreen(incomeList, std::make_shared<ScriptedParties>(), _dialogs));
         else
-            _host->push(new ScriptedGoodsScreen(goods, _dialogs));
+            _host->push(scriptedGoodsScreen(goods, _dialogs));
         _host->waitLoaded();
         QCoreApplication::processEvents();
         QCOMPARE(areaPage(_host->screen), QStringLiteral("loadFailedState"));
@@ -313,7 +301,7 @@ private slots:
         auto list = std::make_shared<ScriptedList<StockRecord>>();
         list->records = records(1, 7);
         list->heldFrom = 3;
-        _host->push(new ScriptedGoodsScreen(list, _dialogs));
+        _host->push(scriptedGoodsScreen(list, _dialogs));
         QTRY_COMPARE(_host->shownCount(), 4);
         _host->clickCard(1);
         QCOMPARE(_host->snack(), QStringLiteral("列表仍在加载，请稍后再试"));
@@ -357,7 +345,7 @@ private slots:
         auto list = std::make_shared<ScriptedList<StockRecord>>();
         list->records = records(1, 11);
         list->heldFrom = 3;
-        _host->push(new ScriptedGoodsScreen(list, _dialogs));
+        _host->push(scriptedGoodsScreen(list, _dialogs));
         QTRY_COMPARE(_host->shownCount(), 4);
         const qsizetype askedByFirst = list->asked.size();
         refreshWhileHeld(list, records(100, 3));
@@ -379,7 +367,7 @@ private slots:
         list->heldFrom = 3;
         auto parties = std::make_shared<ScriptedParties>();
         parties->held = true;
-        auto *screen = new ScriptedMoneyScreen(list, parties, _dialogs);
+        auto *screen = scriptedMoneyScreen(list, parties, _dialogs);
         _host->push(screen);
         // Page 1 is in, its rows wait for the names they show.
         QTRY_VERIFY(!list->asked.isEmpty());

@@ -5,8 +5,8 @@
 #include "goods_dialog_driver.h"
 #include "record_list_driver.h"
 #include "resident_memory.h"
+#include "screens/goods_records/goods_list_screen.h"
 #include "screens/goods_records/sales_dialog.h"
-#include "screens/goods_records/sales_screen.h"
 #include "test_support.h"
 #include "utils/background_work.h"
 #include "utils/read_all_pages.h"
@@ -71,7 +71,7 @@ void TstRecordListScale::everySaleAndProductIsRead() {
         _ws->importRecords(Json::object({{"products", products}, {"sales", sales}}));
     }
 
-    _host->push(new SalesScreen(_dialogs.opener(), SalesScreen::openSalesDialog));
+    _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener()));
     _host->waitLoaded();
     QCOMPARE(_host->count(), QStringLiteral("共 1500 条记录"));
     QCOMPARE(qobject_cast<GoodsListScreen *>(_host->screen.data())->loadedProducts().size(), 1200);
@@ -94,7 +94,7 @@ void TstRecordListScale::everySaleAndProductIsRead() {
 void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
     setUpWorkspace(StorageMode::Server);
     addSales(1, 10);
-    _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+    _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
     _host->waitLoaded();
     QCOMPARE(_host->count(), QStringLiteral("共 10 条记录"));
     const qsizetype widgetsForTen = _host->screen->findChildren<QWidget *>().size();
@@ -109,7 +109,7 @@ void TstRecordListScale::tenThousandSalesMakeNoWidgetPerRow() {
 void TstRecordListScale::modelsPassTheModelTester() {
     setUpWorkspace(StorageMode::Local);
     addSales(1, 30);
-    _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+    _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
     QAbstractItemModelTester sourceTester(_host->screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QAbstractItemModelTester shownTester(_host->screen->shownRecords(),
                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -140,7 +140,7 @@ void TstRecordListScale::aClosedListLeavesNoMemoryBehind() {
     auto openAndClose = [this](qint64 *before, qint64 *loaded) {
         if (before)
             *before = residentBytesNow();
-        _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
         _host->waitLoaded();
         QCOMPARE(_host->shownCount(), 40000);
         // Measured once the pool's work of the loading has ended too.

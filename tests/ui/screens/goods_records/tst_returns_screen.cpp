@@ -3,12 +3,12 @@
 // suite's server, the others the fake): its texts and loading, its cards and search texts, the date range on the
 // return date, record-ID mode, its flows with the stock rules of returns, and its detail.
 #include "record_list_driver.h"
-#include "views/records/record_filter_sheet.h"
-#include "screens/goods_records/returns_screen.h"
+#include "screens/goods_records/goods_list_screen.h"
 #include "test_support.h"
+#include "views/records/record_filter_sheet.h"
+#include "views/records/shown_page_size.h"
 #include "widget_events.h"
 #include "widgets/page_frame/page_app_bar.h"
-#include "views/records/shown_page_size.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +34,7 @@ class TstReturnsScreen : public QObject, public ListScreenCase {
 
     qint64 addReturn(const Json &fields) { return _ws->insertRecord(QStringLiteral("returns"), fields); }
     void openScripted() {
-        _host->push(new ReturnsScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->push(new GoodsListScreen(GoodsList::returns, _dialogs.opener(), _dialogs.dialog()));
         _host->waitLoaded();
     }
 

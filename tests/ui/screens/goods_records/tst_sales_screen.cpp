@@ -5,15 +5,15 @@
 // failed save keeps the dialog open with what was typed; a save whose answer was lost reloads
 // and says so; a slow save shows that it is saving), a failed loading, a screen closed while a
 // request runs, an overtaken loading, and the cards by keyboard.
-#include "styling/keyboard_activation.h"
 #include "feedback/screen_action.h"
 #include "models/records/sale.h"
 #include "record_list_driver.h"
 #include "repositories/server_record_find.h"
-#include "views/records/record_filter_sheet.h"
-#include "screens/goods_records/sales_screen.h"
-#include "views/records/shown_page_size.h"
+#include "screens/goods_records/goods_list_screen.h"
+#include "styling/keyboard_activation.h"
 #include "test_support.h"
+#include "views/records/record_filter_sheet.h"
+#include "views/records/shown_page_size.h"
 #include "widget_events.h"
 #include "widgets/busy_spinner.h"
 
@@ -63,7 +63,7 @@ class TstSalesScreen : public QObject, public ListScreenCase {
     qint64 addSale(const Json &fields) { return _ws->insertRecord(QStringLiteral("sales"), fields); }
     // A scripted screen, loaded.
     void openScripted() {
-        _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
         _host->waitLoaded();
     }
     FakeBusinessServer &server() { return _ws->server(); }
@@ -413,7 +413,7 @@ void TstSalesScreen::sheetDuringTheFirstLoadingOffersOnlyAll() {
     addSale(goodsFields(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-03-05"), 1));
     // Held back past the sheet's opening and the add button's dialog, however long they take.
     server().fault("GET", QStringLiteral("/api/sales"), FakeFault::heldBack());
-    _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+    _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
     QVERIFY(_host->screen->isLoading());
     RecordFilterSheet *sheet = openSheet(*_host);
     QVERIFY(sheet);
@@ -805,7 +805,7 @@ void TstSalesScreen::closedWhileRunning() {
     _host->show();
     if (what == "loading") {
         server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(300));
-        _host->push(new SalesScreen(_dialogs.opener(), _dialogs.dialog()));
+        _host->push(new GoodsListScreen(GoodsList::sales, _dialogs.opener(), _dialogs.dialog()));
     } else {
         openScripted();
         if (what == "save") {

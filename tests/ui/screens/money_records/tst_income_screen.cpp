@@ -4,10 +4,10 @@
 // their chips; the bodies of add and edit; the record reload after a save; a screen closed
 // mid-load; and 10,500 records on painted cards.
 #include "record_list_driver.h"
-#include "screens/money_records/income_screen.h"
+#include "screens/money_records/money_list_screen.h"
 #include "test_support.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -56,8 +56,8 @@ class TstIncomeScreen : public QObject, public ListScreenCase {
             fields["userId"] = userId;
         return _ws->insertRecord(QStringLiteral("income"), fields);
     }
-    IncomeScreen *openScripted() {
-        auto *screen = new IncomeScreen(_dialogs.opener(), _dialogs.moneyDialog());
+    MoneyListScreen *openScripted() {
+        auto *screen = new MoneyListScreen(MoneyList::income, _dialogs.opener(), _dialogs.moneyDialog());
         _host->push(screen);
         _host->waitLoaded();
         return screen;
@@ -111,7 +111,8 @@ void TstIncomeScreen::routeTextsAndLoads() {
     }
     _host->pushNamed(QStringLiteral("/income"));
     _host->waitLoaded();
-    QVERIFY(qobject_cast<IncomeScreen *>(_host->screen.data()));
+    QVERIFY(qobject_cast<MoneyListScreen *>(_host->screen.data()));
+    QCOMPARE(_host->screen->objectName(), QStringLiteral("incomeScreen"));
     QCOMPARE(_host->screen->findChild<PageAppBar *>()->titleLabel()->text(), QStringLiteral("进账"));
     QCOMPARE(_host->label("heading"), QStringLiteral("进账记录"));
     QCOMPARE(_host->screen->searchField()->edit()->placeholderText(), QStringLiteral("搜索进账记录..."));
@@ -544,9 +545,9 @@ void TstIncomeScreen::closedWhileLoadingShowsNothing() {
     _ws->server().script("GET", QStringLiteral("/api/employees/all"), FakeReply::error(400, QStringLiteral("失败")));
     _host->navigator->push(new QWidget());
     _host->show();
-    auto *first = new IncomeScreen(_dialogs.opener(), _dialogs.moneyDialog());
+    auto *first = new MoneyListScreen(MoneyList::income, _dialogs.opener(), _dialogs.moneyDialog());
     _host->navigator->push(first);
-    const QPointer<IncomeScreen> closed(first);
+    const QPointer<MoneyListScreen> closed(first);
     QVERIFY(first->isLoading());
     // The failing answer is the closed screen's: its employee read has reached the server.
     QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/employees/all")).size(), qsizetype(1));
@@ -575,7 +576,7 @@ void TstIncomeScreen::staleRecordLoadIsDropped() {
     addIncome(incomeFields(1, 0, std::nullopt), 61);
     // The first loading's records come late, with the one record of their time.
     _ws->server().fault("GET", QStringLiteral("/api/income"), FakeFault::heldBack());
-    _host->push(new IncomeScreen(_dialogs.opener(), _dialogs.moneyDialog()));
+    _host->push(new MoneyListScreen(MoneyList::income, _dialogs.opener(), _dialogs.moneyDialog()));
     QSignalSpy loadings(_host->screen, &RecordListScreen::loadingEnded);
     QTRY_COMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/income")).size(), qsizetype(1));
     addIncome(incomeFields(2, 0, std::nullopt), 62);

@@ -3,14 +3,11 @@
 // sheet, the bodies of add and edit with the record reload; and the five routes of the
 // transaction screens.
 #include "record_list_driver.h"
-#include "screens/money_records/income_screen.h"
-#include "screens/goods_records/purchase_screen.h"
-#include "screens/money_records/remittance_screen.h"
-#include "screens/goods_records/returns_screen.h"
-#include "screens/goods_records/sales_screen.h"
+#include "screens/goods_records/goods_list_screen.h"
+#include "screens/money_records/money_list_screen.h"
 #include "test_support.h"
-#include "widgets/page_frame/page_app_bar.h"
 #include "views/records/shown_page_size.h"
+#include "widgets/page_frame/page_app_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +54,7 @@ class TstRemittanceScreen : public QObject, public ListScreenCase {
         return _ws->insertRecord(QStringLiteral("remittance"), fields);
     }
     void openScripted() {
-        _host->push(new RemittanceScreen(_dialogs.opener(), _dialogs.moneyDialog()));
+        _host->push(new MoneyListScreen(MoneyList::remittance, _dialogs.opener(), _dialogs.moneyDialog()));
         _host->waitLoaded();
     }
     QVariant role(qint64 id, int role) const { return _host->shown()->index(_host->rowOf(id), 0).data(role); }
@@ -256,15 +253,16 @@ void TstRemittanceScreen::tenThousandRemittancesMakeNoWidgetPerRow() {
 void TstRemittanceScreen::fiveRoutesOpenTheirScreens() {
     setUpWorkspace(StorageMode::Local);
     const RouteTable routes = RouteTable::application();
-    const QList<std::pair<QString, const QMetaObject *>> screens{
-        {"/sales", &SalesScreen::staticMetaObject},
-        {"/purchases", &PurchaseScreen::staticMetaObject},
-        {"/returns", &ReturnsScreen::staticMetaObject},
-        {"/income", &IncomeScreen::staticMetaObject},
-        {"/remittance", &RemittanceScreen::staticMetaObject}};
-    for (const auto &[name, meta] : screens) {
+    const QList<std::tuple<QString, const QMetaObject *, QString>> screens{
+        {"/sales", &GoodsListScreen::staticMetaObject, "salesScreen"},
+        {"/purchases", &GoodsListScreen::staticMetaObject, "purchaseScreen"},
+        {"/returns", &GoodsListScreen::staticMetaObject, "returnsScreen"},
+        {"/income", &MoneyListScreen::staticMetaObject, "incomeScreen"},
+        {"/remittance", &MoneyListScreen::staticMetaObject, "remittanceScreen"}};
+    for (const auto &[name, meta, screenName] : screens) {
         _host->pushNamed(name);
         QCOMPARE(_host->screen->metaObject(), meta);
+        QCOMPARE(_host->screen->objectName(), screenName);
         _host->waitLoaded();
         QPointer<QWidget> first(_host->screen.data());
         _host->pushNamed(name);

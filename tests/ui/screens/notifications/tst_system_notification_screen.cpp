@@ -1,12 +1,12 @@
 // The system-notification history: times at UTC+8 whatever the machine's zone (this test
 // also runs under a second TZ), relative times, the Markdown-stripped preview, pages, the
 // sort toggle, read marking and the detail page's action.
-#include "feedback/snack_bar.h"
 #include "fake_business_server.h"
+#include "feedback/snack_bar.h"
+#include "notifications/system_notification_service.h"
 #include "screens/notifications/system_notification_list_model.h"
 #include "screens/notifications/system_notification_screen.h"
 #include "services/api_service.h"
-#include "notifications/system_notification_service.h"
 #include "system_notification_fixture.h"
 #include "url_catcher.h"
 #include "views/notifications/system_notification_popup.h"
@@ -118,7 +118,7 @@ private slots:
     void fullTime() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(Screen::_formatFullTime(text), shown);
+        QCOMPARE(Screen::formatFullTime(text), shown);
     }
 
     void relativeTime_data() {
@@ -138,7 +138,7 @@ private slots:
     void relativeTime() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(Screen::_formatTime(text, at("2024-03-05T10:00:00Z")), shown);
+        QCOMPARE(Screen::formatTime(text, at("2024-03-05T10:00:00Z")), shown);
     }
 
     void stripMarkdown_data() {
@@ -161,17 +161,17 @@ private slots:
     void stripMarkdown() {
         QFETCH(QString, text);
         QFETCH(QString, plain);
-        QCOMPARE(Screen::_stripMarkdown(text), plain);
+        QCOMPARE(Screen::stripMarkdown(text), plain);
     }
 
     void previewCut() {
         const QString hundred = QString(99, QChar(u'字')) + QString::fromUcs4(U"\U0001F33E");
-        QCOMPARE(Screen::_preview(hundred), hundred);
-        QCOMPARE(Screen::_preview(hundred + QStringLiteral("多")), hundred + QStringLiteral("..."));
+        QCOMPARE(Screen::preview(hundred), hundred);
+        QCOMPARE(Screen::preview(hundred + QStringLiteral("多")), hundred + QStringLiteral("..."));
         // A text of megabytes is read as far as its detail shows: 4 MiB of links that never close
         // (which the syntax pattern would scan to the end from each bracket) is read at once.
         const QString brackets = QStringLiteral("[a](").repeated(1024 * 1024);
-        QCOMPARE(Screen::_preview(brackets), QStringLiteral("[a](").repeated(25) + QStringLiteral("..."));
+        QCOMPARE(Screen::preview(brackets), QStringLiteral("[a](").repeated(25) + QStringLiteral("..."));
     }
 
     void pagesAndArrows() {
@@ -209,13 +209,13 @@ private slots:
         QVERIFY(!visible("pageRow"));
         // The last of two pages: only the previous arrow.
         _server->script("GET", kHistory, FakeReply::ok(page({notice(1, nullptr)}, 21, 2, 2)));
-        _screen->_loadNotifications(2);
+        _screen->loadNotifications(2);
         QTRY_VERIFY(visible("pageRow"));
         QVERIFY(visible<QToolButton>("previousPage")->isEnabled());
         QVERIFY(!visible<QToolButton>("nextPage")->isEnabled());
         // An empty page: the bell and "暂无通知".
         _server->script("GET", kHistory, FakeReply::ok(page({}, 0, 1, 1)));
-        _screen->_loadNotifications(1);
+        _screen->loadNotifications(1);
         QTRY_VERIFY(visible("emptyState"));
     }
 
@@ -225,7 +225,7 @@ private slots:
         QTRY_COMPARE(titles(), (QStringList{"通知1", "通知2"}));
         _server->script("GET", kHistory, FakeReply::error(500, QStringLiteral("坏了")), 2);
         LogCapture log;
-        _screen->_loadNotifications(1);
+        _screen->loadNotifications(1);
         QTRY_COMPARE(historyGets(), 3);
         QTRY_VERIFY(loaded());
         QCOMPARE(titles(), (QStringList{"通知1", "通知2"}));
@@ -237,9 +237,9 @@ private slots:
         _server->script("GET", kHistory, FakeReply::ok(page({notice(7, nullptr)}, 1, 1, 1)));
         _server->script("GET", kHistory, FakeReply::ok(page({notice(8, nullptr)}, 1, 1, 1)));
         _server->fault("GET", kHistory, FakeFault::heldBack());
-        _screen->_loadNotifications(1);
+        _screen->loadNotifications(1);
         QTRY_COMPARE(historyGets(), 4);
-        _screen->_loadNotifications(1);
+        _screen->loadNotifications(1);
         QTRY_COMPARE(titles(), QStringList{"通知8"});
         // The slow earlier answer lands now.
         _server->releaseHeld();

@@ -4,16 +4,16 @@
 // date range by day, failures and closing mid-load, every record past the first page, the table
 // as a model, the summary strip and the export.
 
-#include "feedback/snack_bar.h"
-#include "exporting/export_service.h"
+#include "database/database_error.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "screens/products/product_detail_screen.h"
 #include "screens/products/type_order_dialog.h"
 #include "services/preferences.h"
 #include "store_as_left.h"
 #include "test_support.h"
-#include "database/database_error.h"
 #include "widgets/lists/load_state_view.h"
 
 #include <QAbstractItemModelTester>
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(rowTexts(model, 3), (QStringList{"2024-05-01", "采购", "+10", "袋", "绿丰农资", "-¥100.00", "送货,上门"}));
         QCOMPARE(model->index(3, 2).data(Qt::ForegroundRole).value<QColor>(), kBlue);
 
-        const QString text = writtenText(screen->_exportText());
+        const QString text = writtenText(screen->textForExport());
         QVERIFY(text.contains(QStringLiteral("\n采购总额,-150.50\n")));
         QVERIFY(text.endsWith(QStringLiteral("\n净利润,-105.50\n")));
         QVERIFY(text.contains(QStringLiteral("\n2024-05-01,采购,尿素,+10,袋,绿丰农资,-100.00,\"送货,上门\"\n")));
@@ -144,8 +144,8 @@ private slots:
         QCOMPARE(none->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
         // A supplier id of 0 is no supplier: no header name, no export line.
         QCOMPARE(none->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("尿素 (袋)"));
-        QVERIFY(!writtenText(none->_exportText()).contains(QStringLiteral("关联供应商")));
-        QVERIFY(writtenText(none->_exportText()).startsWith(QStringLiteral("产品详情报告 - 用户: ")));
+        QVERIFY(!writtenText(none->textForExport()).contains(QStringLiteral("关联供应商")));
+        QVERIFY(writtenText(none->textForExport()).startsWith(QStringLiteral("产品详情报告 - 用户: ")));
         delete none;
 
         purchase(ws, "2024-05-01", -2, -20);
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总量"))->text(), QStringLiteral("-2 袋"));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购总额"))->text(), QStringLiteral("+¥20.00"));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("summaryTitle"))->text(), QStringLiteral("尿素 (袋)  未知供应商"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\n关联供应商: 未知供应商\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\n关联供应商: 未知供应商\n")));
     }
 
     // On one date the purchase comes first; 第1位 for 销售 and "确定" puts the sale first;
@@ -230,7 +230,7 @@ private slots:
         QTRY_VERIFY(screen->dateRange() && !screen->isLoading());
         QCOMPARE(columnTexts(screen->table()->model(), 0), (QStringList{"2024-05-10", "2024-05-10"}));
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-10 至 2024-05-10"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-10 至 2024-05-10)\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-10 至 2024-05-10)\n")));
 
         _ranges->answers = {days(5, 20, 5, 21)};
         clickBox(screen, "dateRangeBox");
@@ -274,7 +274,7 @@ private slots:
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 1);
         QVERIFY(screen->isLoading());
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\n日期筛选: 所有日期\n"))); // what is on screen
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\n日期筛选: 所有日期\n"))); // what is on screen
         ws.server().fault("GET", QStringLiteral("/api/sales"), FakeFault::slow(20));
         clickBox(screen, "dateRangeBox");
         QTRY_COMPARE(ws.server().requestsTo("GET", QStringLiteral("/api/sales")).size(), 2);
@@ -283,7 +283,7 @@ private slots:
         QVERIFY(waitForNoWorkInFlight());
         QCoreApplication::processEvents();
         QCOMPARE(columnTexts(screen->table()->model(), 0), QStringList{"2024-05-20"});
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\n")));
 
         // Closed during a load whose reads fail: nothing shows.
         SnackBar::current(_window.get())->deleteLater();

@@ -4,10 +4,10 @@
 // across reloads, searching and sorting, the detail dialog and the page its action pushes, a
 // failed reload, a screen closed while its load is on the way, a list shown page by page (a later
 // page that fails, a newer load that overtakes it), and a list of 10,000 products.
-#include "feedback/snack_bar.h"
 #include "database/database_helper.h"
 #include "database_test_support.h"
 #include "dual_mode_workspace.h"
+#include "feedback/snack_bar.h"
 #include "goods_dialog_driver.h"
 #include "list_screen_fixture.h"
 #include "product_fixture.h"
@@ -25,9 +25,9 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/parties/product_card_delegate.h"
 #include "views/parties/product_list_model.h"
+#include "widgets/fields/record_search_field.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "widgets/fields/record_search_field.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -132,8 +132,8 @@ void TstProductScreen::rowsAndRequests() {
     QCOMPARE(column(screen, ProductListModel::DescriptionRole), (QStringList{"", "高氮", "", ""}));
     // The avatar keeps the name's case.
     QCOMPARE(column(screen, ProductListModel::AvatarTextRole), (QStringList{"a", "复", "钾", "尿"}));
-    QCOMPARE(screen->_getSupplierName(std::nullopt), QStringLiteral("未分配"));
-    QCOMPARE(screen->_getSupplierName(999), QStringLiteral("未知"));
+    QCOMPARE(screen->getSupplierName(std::nullopt), QStringLiteral("未分配"));
+    QCOMPARE(screen->getSupplierName(999), QStringLiteral("未知"));
     QCOMPARE(comboItems(screen->supplierFilterBox()), (QStringList{"全部供应商", "未分配供应商", "绿丰农资"}));
     QVERIFY(screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
     QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("显示删除按钮"));
@@ -223,7 +223,7 @@ void TstProductScreen::supplierFilter() {
     // The chosen supplier gone after a reload: back to all suppliers.
     screen->setSupplierFilter(QStringLiteral("乙供应商"));
     removeSupplier(b);
-    await(screen->_fetchProducts(true));
+    await(screen->fetchProducts(true));
     QVERIFY(!screen->selectedSupplierFilter());
     QCOMPARE(box->currentText(), QStringLiteral("全部供应商"));
     QCOMPARE(comboItems(box), (QStringList{"全部供应商", "未分配供应商", "甲供应商"}));
@@ -231,7 +231,7 @@ void TstProductScreen::supplierFilter() {
 
     // No suppliers at all: no filter line.
     removeSupplier(a);
-    await(screen->_fetchProducts(true));
+    await(screen->fetchProducts(true));
     QVERIFY(!screen->findChild<QWidget *>("supplierFilterLine")->isVisible());
 }
 
@@ -273,10 +273,10 @@ void TstProductScreen::searchAndSort() {
     search->idModeButton()->click();
     QCOMPARE(shownNames(screen).size(), 4);
 
-    screen->_applySortSelection(QStringLiteral("name_desc"));
+    screen->applySortSelection(QStringLiteral("name_desc"));
     QCOMPARE(screen->indexLetters(), (QStringList{"N", "J", "A", "#"}));
     QCOMPARE(column(screen, ProductListModel::LetterHeadingRole), (QStringList{"N", "J", "A", "#"}));
-    screen->_applySortSelection(QStringLiteral("created_desc"));
+    screen->applySortSelection(QStringLiteral("created_desc"));
     QVERIFY(screen->indexLetters().isEmpty());
     QCOMPARE(column(screen, ProductListModel::LetterHeadingRole), (QStringList{"", "", "", ""}));
     QCOMPARE(shownNames(screen), (QStringList{"尿素", "1号肥", "ABC饲料", "钾肥"}));
@@ -368,7 +368,7 @@ void TstProductScreen::failedReloadKeepsTheRows() {
     ProductScreen *screen = open();
     waitLoaded(screen);
     _ws->server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
-    await(screen->_fetchProducts());
+    await(screen->fetchProducts());
     QCOMPARE(snackText(_fixture.window.get()), QStringLiteral("获取产品列表失败: 服务器错误"));
     QCOMPARE(shownNames(screen), QStringList{"尿素"});
     QVERIFY(!screen->isLoading());
@@ -399,7 +399,7 @@ void TstProductScreen::failedFirstLoadShowsTheFailure() {
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 1 个品种"));
 
     _ws->server().script("GET", "/api/products", FakeReply::error(500, QStringLiteral("服务器错误")), -1);
-    await(screen->_fetchProducts());
+    await(screen->fetchProducts());
     QCOMPARE(shownNames(screen), QStringList{"尿素"});
     QVERIFY(screen->findChild<LoadFailureBar *>()->isVisibleTo(screen));
 }
@@ -458,7 +458,7 @@ void TstProductScreen::newerLoadWinsOverOneMidway() {
     // The reload's pages need not wait.
     _ws->server().clearFaults();
     putProduct(*_ws, 251, QStringLiteral("新产品"), 1, QStringLiteral("袋"));
-    detached(screen->_fetchProducts(true), QString());
+    detached(screen->fetchProducts(true), QString());
     waitLoaded(screen);
     QCOMPARE(screen->model()->rowCount(), 251);
     // The first load's late pages change nothing.
@@ -477,7 +477,7 @@ void TstProductScreen::modelPassesTester() {
     QAbstractItemModelTester tester(screen->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     waitLoaded(screen);
     screen->findChild<RecordSearchField *>()->edit()->setText(QStringLiteral("尿"));
-    screen->_applySortSelection(QStringLiteral("id_desc"));
+    screen->applySortSelection(QStringLiteral("id_desc"));
     QCOMPARE(screen->model()->rowCount(), 1);
 }
 
@@ -488,7 +488,7 @@ void TstProductScreen::tenThousandProductsWithoutWidgets() {
     waitLoaded(screen);
     const qsizetype fewChildren = screen->listView()->viewport()->findChildren<QWidget *>().size();
     seedProducts(*_ws, 9990, 11);
-    await(screen->_fetchProducts(true));
+    await(screen->fetchProducts(true));
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 个品种"));
     QCOMPARE(screen->listView()->viewport()->findChildren<QWidget *>().size(), fewChildren);

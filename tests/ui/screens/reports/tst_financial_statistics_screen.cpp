@@ -4,8 +4,8 @@
 // closed mid-load and ten thousand days.
 
 #include "database_test_support.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
 #include "record_list_driver.h"
 #include "screens/reports/date_jump_dialog.h"
 #include "screens/reports/financial_statistics_list.h"
@@ -232,17 +232,17 @@ private slots:
         open();
         QScrollBar *bar = _screen->list(0)->verticalScrollBar();
         QVERIFY(bar->maximum() >= 480);
-        _screen->_jumpToDate(QDate(2024, 5, 9)); // the fourth card, newest first
+        _screen->jumpToDate(QDate(2024, 5, 9)); // the fourth card, newest first
         QCOMPARE(_host->snack(), QStringLiteral("已跳转到 2024-05-09 的记录"));
         QVERIFY(scrollPauses(bar));
         QCOMPARE(bar->value(), 0);
         QTRY_COMPARE(bar->value(), 480);
         QTRY_VERIFY(!scrollPending(bar));
-        _screen->_jumpToDate(QDate(2023, 1, 1));
+        _screen->jumpToDate(QDate(2023, 1, 1));
         QCOMPARE(_host->snack(), QStringLiteral("未找到 2023-01-01 的记录"));
         QVERIFY(!scrollPending(bar)); // nothing is on its way to move the list
         QCOMPARE(bar->value(), 480);
-        _screen->_jumpToDate(QDate(2024, 5, 12));
+        _screen->jumpToDate(QDate(2024, 5, 12));
         QVERIFY(scrollPauses(bar));
         QTRY_COMPARE(bar->value(), 0);
         QTRY_VERIFY(!scrollPending(bar));
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!_screen->sortDescending());
         bar = _screen->list(0)->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
-        _screen->_jumpToDate(QDate(2024, 5, 4)); // the fourth card, oldest first
+        _screen->jumpToDate(QDate(2024, 5, 4)); // the fourth card, oldest first
         QCOMPARE(_host->snack(), QStringLiteral("已跳转到 2024-05-04 的记录"));
         QVERIFY(scrollPauses(bar));
         QTRY_COMPARE(bar->value(), 480);
@@ -391,7 +391,7 @@ private slots:
         _ws->server().releaseHeld(); // the first load's answer comes after the second load
         QTRY_VERIFY(ended.count() >= 2);
         QCOMPARE(keys(0), QStringList{"2024-05-04"});
-        QVERIFY(writtenText(_screen->_exportText()).contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
+        QVERIFY(writtenText(_screen->textForExport()).contains(QStringLiteral("\r\n产品筛选: 复合肥\r\n")));
     }
 
     void closedMidLoadShowsNothing() {

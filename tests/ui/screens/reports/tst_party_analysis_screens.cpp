@@ -3,19 +3,19 @@
 // with their chips, the export end to end, a party deleted while chosen, failures, a screen
 // closed mid-load, an overtaken load and ten thousand rows.
 
-#include "database_test_support.h"
 #include "book_fixtures/current_record.h"
-#include "exporting/export_service.h"
+#include "database_test_support.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
 #include "record_list_driver.h"
 #include "repositories/parties/customer_repository.h"
 #include "screens/reports/purchase_remittance_analysis_screen.h"
 #include "screens/reports/sales_income_analysis_screen.h"
 #include "services/api_service.h"
 #include "services/auth_service.h"
+#include "styling/material_colors.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
-#include "styling/material_colors.h"
 #include "widgets/lists/summary_strip.h"
 
 #include <QAbstractItemModelTester>
@@ -248,7 +248,7 @@ private slots:
             QCOMPARE(_screen->sortDescending(), t.descending);
             QCOMPARE(names().first(), t.first);
             QCOMPARE(names().last(), t.last);
-            QCOMPARE(_screen->_getSortColumnIndex(), t.column);
+            QCOMPARE(_screen->getSortColumnIndex(), t.column);
             QCOMPARE(header->sortIndicatorSection(), t.column);
             QCOMPARE(header->sortIndicatorOrder(), t.descending ? Qt::AscendingOrder : Qt::DescendingOrder);
             // The totals row stays last.

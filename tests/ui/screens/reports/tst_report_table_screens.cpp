@@ -2,8 +2,8 @@
 // summary bands, the empty state, the CSV texts byte for byte with their base names, the
 // export action through the export service, and a table of 10,000 records.
 
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
 #include "screens/reports/report_table_screen.h"
 #include "services/preferences.h"
 
@@ -269,8 +269,8 @@ private slots:
     void reportNumberFormat() {
         QFETCH(QString, json);
         QFETCH(QString, text);
-        QCOMPARE(ReportTableScreen::_formatNumber(JsonUtils::parse(json)), text);
-        QCOMPARE(ReportTableScreen::_formatDate(QDate(2024, 5, 1)), QStringLiteral("2024-05-01"));
+        QCOMPARE(ReportTableScreen::formatNumber(JsonUtils::parse(json)), text);
+        QCOMPARE(ReportTableScreen::formatDate(QDate(2024, 5, 1)), QStringLiteral("2024-05-01"));
     }
 
     // The export button hands the text to the export service under the base name.

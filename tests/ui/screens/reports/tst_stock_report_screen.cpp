@@ -169,7 +169,7 @@ private slots:
         open();
         _ws->server().script("GET", QStringLiteral("/api/suppliers/all"), FakeReply::error(500, QStringLiteral("服务器出错了")), 2);
         QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
-        detached(_screen->_fetchData(true), QString());
+        detached(_screen->fetchData(true), QString());
         QTRY_VERIFY(ended.count() >= 1);
         QTRY_COMPARE(_host->snack(), QStringLiteral("加载数据失败: 服务器出错了"));
         QCOMPARE(shown(), QStringList{"尿素"});

@@ -53,8 +53,8 @@ class TstTotalSalesReport : public QObject, public ListScreenCase {
     }
     void pickWheel(const char *dialog, std::optional<QString> answer) {
         _wheels->answers.push_back(answer);
-        QCoro::waitFor(QString::fromLatin1(dialog) == QLatin1String("product") ? _screen->_showProductSelectionDialog()
-                                                                               : _screen->_showCustomerSelectionDialog());
+        QCoro::waitFor(QString::fromLatin1(dialog) == QLatin1String("product") ? _screen->showProductSelectionDialog()
+                                                                               : _screen->showCustomerSelectionDialog());
     }
     // Opens the filter sheet and clicks its button `name`.
     void sheet(const char *name) { clickInReportSheet(_screen, name); }

@@ -4,10 +4,10 @@
 // overlapping loads, a screen closed mid-load, every record past the first page, the day
 // groups and the export.
 
-#include "feedback/snack_bar.h"
 #include "dual_mode_workspace.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "screens/suppliers/supplier_detail_screen.h"
 #include "statement_fixture.h"
 #include "test_support.h"
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(screen->records().size(), 4);
         QCOMPARE(figureTexts(screen), figures);
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("dateRangeText"))->text(), QStringLiteral("2024-05-01 至 2024-05-02"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n日期筛选: 所有日期\r\n")));
 
         // The sort toggle reloads and shows a change made elsewhere.
         ws.server().clearRequests();
@@ -317,7 +317,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(amounts(screen), QStringList{"+¥20.00"});
         QCOMPARE(figureTexts(screen).last(), QStringLiteral("+¥20.00"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n日期筛选: 日期范围 (2024-05-20 至 2024-05-20)\r\n")));
     }
 
     void closedDuringLoadShowsNothing() {
@@ -366,7 +366,7 @@ private slots:
         purchase(ws, "2024-03-02", -1, -40);
         purchase(ws, nullptr, 1, 5);
         SupplierDetailScreen *screen = _open();
-        screen->_toggleGroupByDate();
+        screen->toggleGroupByDate();
         auto *tree = screen->findChild<QTreeView *>(QStringLiteral("groupedTree"));
         const QAbstractItemModel *groups = tree->model();
         QStringList labels;
@@ -390,8 +390,8 @@ private slots:
         QCOMPARE(netColour(4), kRed);
 
         tree->setExpanded(groups->index(0, 0), false);
-        screen->_toggleGroupByDate();
-        screen->_toggleGroupByDate();
+        screen->toggleGroupByDate();
+        screen->toggleGroupByDate();
         open.clear();
         for (int d = 0; d < groups->rowCount(); ++d)
             open << tree->isExpanded(groups->index(d, 0));
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(!tree->isExpanded(groups->index(3, 0))); // 2024-03-03, closed before
 
         QAbstractItemModelTester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        screen->_toggleViewMode();
+        screen->toggleViewMode();
         QAbstractItemModelTester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
 
@@ -439,7 +439,7 @@ private slots:
             return;
         QVERIFY(shared.name.startsWith(QStringLiteral("丰收农资_对账单_")));
         const QString text = shared.text;
-        QCOMPARE(text, writtenText(screen->_exportText()));
+        QCOMPARE(text, writtenText(screen->textForExport()));
         QVERIFY(text.startsWith(QStringLiteral("供应商对账单 - 用户: 李四\r\n导出时间: 2024-06-01 10:00:00\r\n供应商: 丰收农资\r\n")));
         QVERIFY(text.contains(QStringLiteral("\r\n2024-05-10,采购,尿素,1,斤,+120.00,,,\r\n")));
     }

@@ -4,9 +4,9 @@
 // every change with the newest load winning, the range by day with the product filter, bad
 // data, failures, every record past the first page, the empty texts and the export.
 
-#include "feedback/snack_bar.h"
-#include "exporting/export_service.h"
 #include "export_fakes.h"
+#include "exporting/export_service.h"
+#include "feedback/snack_bar.h"
 #include "records_screen_fixture.h"
 #include "screens/suppliers/supplier_records_screen.h"
 #include "store_as_left.h"
@@ -140,8 +140,8 @@ private slots:
         QTRY_VERIFY(screen->selectedProduct() == QStringLiteral("P") && !screen->isLoading());
         QCOMPARE(columnTexts(model, 0), (QStringList{"2024-05-31", ""}));
         QCOMPARE(rowTexts(model, 1), (QStringList{"", "总计", "", "+2", "袋", "+¥0.00", ""}));
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_P_采购记录"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n产品筛选: P\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("绿丰_P_采购记录"));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n产品筛选: P\r\n日期筛选: 日期范围 (2024-05-01 至 2024-05-31)\r\n")));
     }
 
     // Empty texts, a negative net amount in red, a collapsed card.
@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("recordCount"))->text(), QStringLiteral("共 0 条记录"));
         QCOMPARE(figureTexts(screen->summaryStrip()),
                  (QStringList{"0", "0", "0", "+0", "+0", "+0", "+¥0.00", "-¥0.00", "+¥0.00"}));
-        QCOMPARE(screen->_exportBaseName(), QStringLiteral("绿丰_采购记录"));
+        QCOMPARE(screen->exportBaseName(), QStringLiteral("绿丰_采购记录"));
         screen->findChild<QComboBox *>(QStringLiteral("productFilter"))->setCurrentText(QStringLiteral("P"));
         QTRY_VERIFY(!screen->isLoading() && hint->text() == QStringLiteral("该供应商还没有采购 P 的记录"));
         delete screen;
@@ -174,8 +174,8 @@ private slots:
         QCOMPARE(net->text(), QStringLiteral("-¥30.00"));
         QVERIFY(net->styleSheet().contains(kRed.name()));
         QCOMPARE(figure(screen->summaryStrip(), QStringLiteral("采购记录数"))->text(), QStringLiteral("1"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("\r\n,总计,,-2,,-30.00,\r\n")));
-        QVERIFY(writtenText(screen->_exportText()).endsWith(QStringLiteral("\r\n净采购额,-30.00")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("\r\n,总计,,-2,,-30.00,\r\n")));
+        QVERIFY(writtenText(screen->textForExport()).endsWith(QStringLiteral("\r\n净采购额,-30.00")));
 
         screen->findChild<QToolButton *>(QStringLiteral("summaryToggle"))->click();
         QVERIFY(!screen->isSummaryExpanded());
@@ -261,7 +261,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(typesOf(screen->table()->model()).size(), 1);
         QCOMPARE(columnTexts(screen->table()->model(), 0).first(), QStringLiteral("2024-05-20"));
-        QVERIFY(writtenText(screen->_exportText()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
+        QVERIFY(writtenText(screen->textForExport()).contains(QStringLiteral("日期范围 (2024-05-20 至 2024-05-20)")));
     }
 
     // A failed reload keeps the table and figures; a screen closed during a load shows nothing.

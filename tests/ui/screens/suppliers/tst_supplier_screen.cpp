@@ -135,7 +135,7 @@ void TstSupplierScreen::textsAndSearch() {
     if (unnamed)
         storeAsLeft(*_ws, QStringLiteral("suppliers"), {{"name", ""}, {"note", nullptr}}, {}, "a supplier without a name, as stored");
     const int all = 2 + int(unnamed);
-    await(screen->_fetchSuppliers(true));
+    await(screen->fetchSuppliers(true));
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 %1 家供应商").arg(all));
     if (unnamed)
         QCOMPARE(screen->model()->index(rowOf(screen, "")).data(PartyListModel::AvatarTextRole).toString(), QStringLiteral("?"));
@@ -534,7 +534,7 @@ void TstSupplierScreen::tenThousandRowsOpenWithoutWidgets() {
                    {user, workspace, QStringLiteral("供应商%1").arg(i)});
     };
     await(DatabaseHelper::instance().transaction(seed));
-    await(screen->_fetchSuppliers(true));
+    await(screen->fetchSuppliers(true));
     QCOMPARE(screen->model()->rowCount(), 10000);
     QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 10000 家供应商"));
     screen->listView()->scrollToBottom();
