@@ -255,6 +255,10 @@ QCoro::Task<> ReportScreen::showFilterOptions() {
 
 QCoro::Task<> ReportScreen::showProductSelectionDialog() {
     const PageGuard self(this);
+    if (const std::optional<QString> unread = unreadChoicesText(QStringLiteral("产品列表"), _state.hasWholeLoad(), _state.failure())) {
+        showErrorSnackBar(this, *unread);
+        co_return;
+    }
     QList<std::pair<QString, QString>> entries;
     for (const Product &p : _products)
         entries.append({p.name, p.name});
@@ -269,6 +273,10 @@ QCoro::Task<> ReportScreen::showProductSelectionDialog() {
 
 QCoro::Task<> ReportScreen::showPartySelectionDialog() {
     const PageGuard self(this);
+    if (const std::optional<QString> unread = unreadChoicesText(_look.partyLabel + QStringLiteral("列表"), _state.hasWholeLoad(), _state.failure())) {
+        showErrorSnackBar(this, *unread);
+        co_return;
+    }
     QList<std::pair<qint64, QString>> entries;
     for (const Party &p : _parties)
         entries.append({p.id, p.name});

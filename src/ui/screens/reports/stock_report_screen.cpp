@@ -93,6 +93,7 @@ QCoro::Task<> StockReportScreen::fetchData(bool isRefresh) {
     ProductsAndSuppliers &loaded = *done.value;
     _failure.reset();
     _suppliers = std::move(loaded.suppliers);
+    _suppliersRead = true;
     // The model points into the index: it lets go before the index is replaced.
     _model->setRows(nullptr, {});
     _index = StockReport::Index(std::move(loaded.products), _suppliers);
@@ -109,6 +110,10 @@ void StockReportScreen::filterProducts() {
 
 QCoro::Task<> StockReportScreen::showSupplierFilterDialog() {
     const PageGuard self(this);
+    if (const std::optional<QString> unread = unreadChoicesText(QStringLiteral("供应商列表"), _suppliersRead, _failure)) {
+        showErrorSnackBar(this, *unread);
+        co_return;
+    }
     QList<std::pair<qint64, QString>> entries{{StockReport::kUnassigned, QStringLiteral("未分配供应商")}};
     for (const Supplier &s : _suppliers)
         entries.append({s.id, s.name});

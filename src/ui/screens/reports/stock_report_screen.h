@@ -59,6 +59,8 @@ private:
     LoadGeneration _loads;
     StockReport::Index _index;
     QList<Supplier> _suppliers;
+    // Whether a load ever read the suppliers: before, the supplier filter has nothing true to offer.
+    bool _suppliersRead = false;
     std::optional<qint64> _selectedSupplierId;
     bool _isFiltering = false;
     bool _isLoading = false;

@@ -22,6 +22,14 @@ enum class ReportPage { spinner, list, empty };
 const QDate kEarliestReportDay(2020, 1, 1);
 } // namespace
 
+std::optional<QString> unreadChoicesText(const QString &what, bool everRead, const std::optional<QString> &failure) {
+    if (everRead)
+        return std::nullopt;
+    if (failure)
+        return QStringLiteral("%1未能读取，暂不能按它筛选（%2）").arg(what, *failure);
+    return QStringLiteral("%1仍在读取，请稍候再选").arg(what);
+}
+
 QToolButton *makeReportBarButton(const QIcon &icon, const QString &toolTip, const QString &name, QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);

@@ -103,6 +103,11 @@ inline constexpr const char *sort = "sortEntry";
 } // namespace ReportSheetEntries
 QList<ReportFilterSheet::Entry> reportFilterEntries(const QString &partyEntry, bool descending, const MaterialSwatch &tone);
 
+// Why a filter's choices cannot be offered, or none when they can: `what` ("产品列表") was never
+// read, because its first read failed (`failure`) or is still on its way. A picker opened then
+// would offer only "所有…", as though the workspace held none.
+std::optional<QString> unreadChoicesText(const QString &what, bool everRead, const std::optional<QString> &failure);
+
 // A wheel of `allLabel` (no key) and the entries' labels, starting on the first entry whose key
 // is `current` (0 when none is). The key confirmed when it differs from `current` (an inner
 // none for `allLabel`); none when the dialog was cancelled or the same entry was confirmed.

@@ -192,6 +192,10 @@ private slots:
         QCOMPARE(failed->errorLabel()->text(), QStringLiteral("加载数据失败: 服务器出错了"));
         QVERIFY(emptyState().isEmpty());
         QVERIFY(!_screen->findChild<LoadFailureBar *>()->isVisibleTo(_screen));
+        // The supplier filter says why it has nothing to offer, in place of a wheel of "所有供应商".
+        QCoro::waitFor(_screen->showSupplierFilterDialog());
+        QVERIFY(_pickers.wheelRequests.isEmpty());
+        QTRY_COMPARE(_host->snack(), QStringLiteral("供应商列表未能读取，暂不能按它筛选（加载数据失败: 服务器出错了）"));
 
         _ws->server().clearScripts();
         QSignalSpy ended(_screen.data(), &StockReportScreen::loadingEnded);
@@ -199,6 +203,9 @@ private slots:
         QTRY_VERIFY(ended.count() >= 1);
         QCOMPARE(shown(), QStringList{"尿素"});
         QCOMPARE(area->currentWidget(), _screen->list());
+        _pickers.wheelAnswers.push_back(std::nullopt);
+        QCoro::waitFor(_screen->showSupplierFilterDialog());
+        QCOMPARE(_pickers.wheelRequests.size(), 1);
     }
 
     // Ten thousand products: painted cards, no widget per card, while scrolling and searching.

@@ -237,6 +237,30 @@ private slots:
         QCOMPARE(_screen->filteredRecords().size(), 2);
     }
 
+    // Before any load has read the products and customers, their pickers are not offered as
+    // though the workspace had none: the user reads why; once a load reads them, they open.
+    void pickersBeforeTheListsWereRead() {
+        setUpWorkspace(StorageMode::Server);
+        sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1);
+        _ws->server().script("GET", QStringLiteral("/api/products"), FakeReply::error(400, QStringLiteral("服务器出错了")));
+        open();
+        for (const char *dialog : {"product", "customer"}) {
+            pickWheel(dialog, QStringLiteral("尿素"));
+            _wheels->answers.clear();
+            QVERIFY(_wheels->requests.isEmpty());
+            const QString list = QString::fromLatin1(dialog) == QLatin1String("product") ? QStringLiteral("产品列表")
+                                                                                         : QStringLiteral("客户列表");
+            QTRY_COMPARE(_host->snack(), list + QStringLiteral("未能读取，暂不能按它筛选（加载数据失败: 服务器出错了）"));
+        }
+
+        QSignalSpy loads(_screen.data(), &TotalSalesReportScreen::loadingEnded);
+        QTest::mouseClick(_screen->findChild<QPushButton *>(QStringLiteral("loadFailureRetry")), Qt::LeftButton);
+        QTRY_VERIFY(loads.count() >= 1);
+        pickWheel("product", std::nullopt);
+        QCOMPARE(_wheels->requests.size(), 1);
+        QCOMPARE(_wheels->requests.first().labels.first(), QStringLiteral("所有产品"));
+    }
+
     void closedDuringADelayedLoad() {
         setUpWorkspace(StorageMode::Server);
         sale(QStringLiteral("尿素"), 1, std::nullopt, QStringLiteral("2024-05-01"), 1);
