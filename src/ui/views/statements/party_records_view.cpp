@@ -161,8 +161,12 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
     using namespace RecordScreenParts;
     Page page;
     const MaterialSwatch &swatch = look.swatch;
+    // The background is the screen's alone. The page is built while the screen's base is being
+    // made, when the screen still reports the base's class: a selector by that class would name
+    // every widget of the page, the title bar among them, and paint them all #FAFAFA.
     screen->setAttribute(Qt::WA_StyledBackground, true);
-    screen->setStyleSheet(QString::fromLatin1(screen->metaObject()->className()) + QStringLiteral(" { background: #FAFAFA; }"));
+    screen->setProperty("recordsPage", true);
+    screen->setStyleSheet(QStringLiteral("*[recordsPage=\"true\"] { background: #FAFAFA; }"));
     auto *layout = new QVBoxLayout(screen);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
