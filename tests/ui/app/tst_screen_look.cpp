@@ -208,6 +208,7 @@ private slots:
     void checkFindsCaptionsWithoutFieldsAndFaintBarIcons();
     void checkFindsListsOverTitlesAndForFieldsOutOfSight();
     void formsScrolledToAnOpenListShowNoCaptionAlone();
+    void everyScreenLooksRight_data();
     void everyScreenLooksRight();
 };
 
@@ -701,12 +702,22 @@ void TstScreenLook::formsScrolledToAnOpenListShowNoCaptionAlone() {
     QCOMPARE(visited, options.only);
 }
 
+// In the application's default style, and in the material style: its title bars are coloured,
+// so a page that paints its bar with its own background shows there only.
+void TstScreenLook::everyScreenLooksRight_data() {
+    QTest::addColumn<std::optional<int>>("style");
+    QTest::newRow("default style") << std::optional<int>();
+    QTest::newRow("material") << std::optional<int>(int(AppStyle::material));
+}
+
 void TstScreenLook::everyScreenLooksRight() {
+    QFETCH(std::optional<int>, style);
     QStringList faults;
     QStringList visited;
     TourOptions options;
     options.serverWorkspace = true;
     options.recordsPerKind = 6;
+    options.style = style;
     // A step that does not reach its dialog would check the screen beneath it instead.
     options.notOpened = [&](const QString &name) { faults << name + QStringLiteral(": could not be opened"); };
     ScreenTour::run(options, [&](const QString &name, QWidget *) {
