@@ -3,8 +3,6 @@
 #include "net/http_body.h"
 #include "utils/json_utils.h"
 
-#include <algorithm>
-
 namespace {
 
 // The text member `key` of an object, none when it is absent, empty or not a text.
@@ -20,28 +18,7 @@ std::optional<QString> chatErrorTextMember(const Json &object, const char *key) 
     return text;
 }
 
-// Markup (a gateway's page) or control characters: not shown as they stand.
-bool chatErrorLooksPlain(const QString &text) {
-    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char('<') || (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
-                                         c != QLatin1Char('\t') && c != QLatin1Char('\r'));
-    });
-}
-
-} // namespace
-
-namespace ChatFailureText {
-
-QString cannotConnect(const QString &cause) {
-    return QStringLiteral("网络连接失败：无法连接到聊天服务器（%1）\n请检查网络连接，以及聊天服务器的地址能否访问。").arg(cause);
-}
-
-QString timedOutReason() { return QStringLiteral("API响应时间过长"); }
-
-QString timedOut() { return QStringLiteral("请求超时：") + timedOutReason(); }
-
-QString broken(const QString &cause) { return QStringLiteral("请求异常：") + cause; }
-
+// The message a chat server's error answer carries, bounded; none when it says none readable.
 std::optional<QString> errorMessageOf(const QByteArray &body) {
     const QString text = QString::fromUtf8(body).trimmed();
     if (text.isEmpty())
@@ -63,10 +40,22 @@ std::optional<QString> errorMessageOf(const QByteArray &body) {
             // Not JSON after all: read as a plain text below.
         }
     }
-    if (!chatErrorLooksPlain(text))
+    if (!HttpBody::looksPlain(text))
         return QStringLiteral("返回的内容无法识别");
     return HttpBody::boundedMessage(text);
 }
+
+} // namespace
+
+namespace ChatFailureText {
+
+QString cannotConnect(const QString &cause) {
+    return QStringLiteral("网络连接失败：无法连接到聊天服务器（%1）\n请检查网络连接，以及聊天服务器的地址能否访问。").arg(cause);
+}
+
+QString timedOut() { return QStringLiteral("请求超时：API响应时间过长"); }
+
+QString broken(const QString &cause) { return QStringLiteral("请求异常：") + cause; }
 
 QString refusal(int status, const QByteArray &body) {
     const std::optional<QString> message = errorMessageOf(body);

@@ -14,10 +14,9 @@ namespace ChatFailureText {
 // The request never left: "网络连接失败：无法连接到聊天服务器（<cause>）" and what to check. The key
 // is not named: a server never reached has not seen it.
 QString cannotConnect(const QString &cause);
-// The request left and no answer came in time, once: "请求超时：API响应时间过长".
+// The request left and no answer came in time, once: "请求超时：API响应时间过长"; also the reason
+// an answer under way was cut by its time limit.
 QString timedOut();
-// The reason an answer under way was cut by its time limit, without the prefix.
-QString timedOutReason();
 // The request left and the transfer broke: "请求异常：<cause>".
 QString broken(const QString &cause);
 
@@ -25,8 +24,5 @@ QString broken(const QString &cause);
 // answer ({"error":{"message":...}}, {"error":"..."}, {"message":...}), or a short plain text
 // as it stands, never JSON or markup as it stands; a key the server refused names where it is set.
 QString refusal(int status, const QByteArray &body);
-
-// The message a chat server's error answer carries, bounded; none when it says none readable.
-std::optional<QString> errorMessageOf(const QByteArray &body);
 
 } // namespace ChatFailureText

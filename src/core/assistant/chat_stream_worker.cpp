@@ -260,12 +260,13 @@ void ChatStreamWorker::_parse(const QByteArray &bytes) {
     qsizetype from = 0;
     while (from < bytes.size() && !_parser.sawDone() && !_stopped()) {
         qsizetype end = bytes.size();
-        const qsizetype lineEnd = bytes.indexOf('\n', from);
-        const qsizetype marker = bytes.indexOf("[DONE]", from);
-        if (from == 0 && lineEnd >= 0)
+        const qsizetype lineEnd = from == 0 ? bytes.indexOf('\n') : -1;
+        if (lineEnd >= 0) {
             end = lineEnd + 1;
-        else if (marker >= 0)
-            end = bytes.indexOf('\n', marker) < 0 ? bytes.size() : bytes.indexOf('\n', marker) + 1;
+        } else if (const qsizetype marker = bytes.indexOf("[DONE]", from); marker >= 0) {
+            const qsizetype markerLineEnd = bytes.indexOf('\n', marker);
+            end = markerLineEnd < 0 ? bytes.size() : markerLineEnd + 1;
+        }
         // A character split between two pieces waits in the decoder.
         const QString piece = _decoder.decode(QByteArrayView(bytes).sliced(from, end - from));
         from = end;

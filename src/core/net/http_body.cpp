@@ -126,18 +126,20 @@ QString boundedMessage(const QString &text) {
     return codePointPrefix(text, maxMessageChars) + QStringLiteral("…");
 }
 
+bool looksPlain(const QString &text) {
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('<') || (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
+                                         c != QLatin1Char('\t') && c != QLatin1Char('\r'));
+    });
+}
+
 QString unrecognisedAnswerMessage(const QString &text, int status) {
     const QString unrecognised = QStringLiteral("服务器返回了无法识别的内容（状态码 %1）").arg(status);
     // A page of megabytes is not looked through (a code point is at most two units).
     if (text.size() > 4 * maxMessageChars && codePointCount(text.trimmed()) > maxMessageChars)
         return unrecognised;
     const QString trimmed = text.trimmed();
-    // Markup (an error page of a gateway) or control characters are never shown as they stand.
-    const bool plain = std::none_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) {
-        return c == QLatin1Char('<') || (c.category() == QChar::Other_Control && c != QLatin1Char('\n') &&
-                                          c != QLatin1Char('\t') && c != QLatin1Char('\r'));
-    });
-    if (plain && !trimmed.isEmpty() && codePointCount(trimmed) <= maxMessageChars)
+    if (looksPlain(trimmed) && !trimmed.isEmpty() && codePointCount(trimmed) <= maxMessageChars)
         return trimmed;
     return unrecognised;
 }

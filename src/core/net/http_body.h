@@ -39,6 +39,10 @@ constexpr qsizetype maxMessageChars = 300;
 // A server's text as the user may read it: cut after `maxMessageChars` code points with "…".
 QString boundedMessage(const QString &text);
 
+// Whether a server's text may be shown as it stands: no markup (a gateway's error page) and no
+// control characters but line breaks and tabs.
+bool looksPlain(const QString &text);
+
 // What the user reads of an answer body that is not the JSON it should be: a short plain text
 // as it stands (trimmed); anything else, a gateway's HTML page above all, only that something
 // unrecognisable came, with the status.
