@@ -63,6 +63,9 @@ void writeBackupFile(const BackupWrite &job) {
 // The digest of a backup's data section, none for a file not laid out as this program writes.
 std::optional<QByteArray> dataDigestOf(const QString &path) { return BackupDataText::fileDigest(path); }
 
+// The digest of books that keep none.
+QCoro::Task<QByteArray> noDigest() { co_return QByteArray(); }
+
 // A backup file and the data section a run has encoded.
 struct SameDataCheck {
     QString path;
@@ -289,9 +292,10 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         auto listing = _newestAutomaticBackup(context);
         auto [gathered, directory, newest] = co_await whenAll(std::move(gathering), std::move(folder), std::move(listing));
         // Encoded once, off the event loop, for the comparison and the file alike; the tree of
-        // records goes with the encoding job. The digest kept for later runs is made meanwhile.
+        // records goes with the encoding job. The digest kept for later runs is made meanwhile,
+        // only for books with a stamp: without one (a server workspace's) nothing is kept.
         const QByteArray dataText = co_await runInBackground(std::move(gathered), &BackupDataText::encode);
-        QCoro::Task<QByteArray> digesting = runInBackground(dataText, &BackupDataText::digest);
+        QCoro::Task<QByteArray> digesting = stamp ? runInBackground(dataText, &BackupDataText::digest) : noDigest();
 
         // A run that finds the books as the newest backup kept holds them writes no file: a run
         // of identical backups (books emptied by mistake, then hours of timed runs) would
