@@ -39,15 +39,7 @@ namespace {
 const QDate kFirstDay(2000, 1, 1);
 const QDate kLastDay(2101, 1, 1);
 
-
 QColor iconColour() { return MaterialColors::green.primary(); }
-
-SearchableDropdownItems goodsPartyItems(const QList<Party> &parties) {
-    SearchableDropdownItems items;
-    for (const Party &party : parties)
-        items.append({party.id, party.name});
-    return items;
-}
 
 } // namespace
 
@@ -135,7 +127,7 @@ void GoodsDialog::_build() {
     const auto partyPicker = [&](const QList<Party> &parties, const QString &label, const char *name,
                                  std::optional<qint64> selected, std::function<void(qint64)> choose) {
         auto *picker = new SearchableDropdownFormField(
-            InputDecoration{label}, label, goodsPartyItems(parties), [choose](const QVariant &value) { choose(value.toLongLong()); },
+            InputDecoration{label}, label, dropdownItemsById(parties), [choose](const QVariant &value) { choose(value.toLongLong()); },
             selected ? QVariant(*selected) : QVariant(), required(QStringLiteral("请") + label), _body);
         picker->setObjectName(QString::fromLatin1(name));
         picker->setLeadingIcon(MaterialIcons::icon(_kind.supplierFirst ? MaterialIcons::Glyph("business") : MaterialIcons::Glyph("person"),
@@ -356,9 +348,9 @@ void GoodsDialog::_takeLists(GoodsPickLists lists) {
     if (_supplierFilter)
         _fillSupplierFilter();
     if (_supplierPicker)
-        _supplierPicker->setItems(goodsPartyItems(_suppliers));
+        _supplierPicker->setItems(dropdownItemsById(_suppliers));
     if (_customerPicker)
-        _customerPicker->setItems(goodsPartyItems(_customers));
+        _customerPicker->setItems(dropdownItemsById(_customers));
     if (_record)
         _prefillChoices(*_record);
     selectedProductChanged();

@@ -106,7 +106,6 @@ public:
     // chooses the record's product and party as if opened with them. Meanwhile an edited
     // record's product or party is not called gone: that is not known.
     void readListsFirst(GoodsListsRead read);
-    bool listsUnread() const { return _listsBar != nullptr; }
 
     // Puts back each field whose entry differs from what this form showed of `entries.before`
     // (the user changed it there), over the record this form was opened with, and marks it

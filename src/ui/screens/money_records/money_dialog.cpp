@@ -53,13 +53,6 @@ QWidget *captioned(const QString &caption, QWidget *field, QWidget *parent) {
     return box;
 }
 
-SearchableDropdownItems moneyPartyItems(const QList<Party> &parties) {
-    SearchableDropdownItems items;
-    for (const Party &party : parties)
-        items.append({party.id, party.name});
-    return items;
-}
-
 } // namespace
 
 std::optional<double> typedMoney(const QString &text) {
@@ -159,7 +152,7 @@ void MoneyDialog::build() {
     column->addWidget(_partyWarningBox);
     const QString choose = QStringLiteral("选择") + _kind.partyNoun;
     _partyPicker = new SearchableDropdownFormField(
-        InputDecoration{choose}, choose, moneyPartyItems(_parties),
+        InputDecoration{choose}, choose, dropdownItemsById(_parties),
         [this](const QVariant &value) {
             _selectedParty = value.toLongLong();
             _partyWarning.reset();
@@ -282,7 +275,7 @@ void MoneyDialog::_takeLists(MoneyPickLists lists) {
     }
     if (_record)
         _prefillChoices(*_record);
-    _partyPicker->setItems(moneyPartyItems(_parties));
+    _partyPicker->setItems(dropdownItemsById(_parties));
     _partyPicker->setInitialValue(_selectedParty ? QVariant(*_selectedParty) : QVariant());
     _fillEmployeePicker();
     _enableChoices();

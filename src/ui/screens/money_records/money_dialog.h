@@ -97,7 +97,6 @@ public:
     // an edit, chooses the record's party and handler as if opened with them. Meanwhile an
     // edited record's party or handler is not called gone: that is not known.
     void readListsFirst(MoneyListsRead read);
-    bool listsUnread() const { return _listsBar != nullptr; }
 
     // Puts back each field whose entry differs from what this form showed of `entries.before`,
     // over the record this form was opened with, and marks it (the property "restored"); a note

@@ -26,10 +26,7 @@ UnreadListsBar::UnreadListsBar(QString what, std::function<QCoro::Task<>()> read
     _failureBar = new LoadFailureBar(this);
     _failureBar->textLabel()->setObjectName(QStringLiteral("listsFailureText"));
     _failureBar->retryButton()->setObjectName(QStringLiteral("listsRetryButton"));
-    connect(_failureBar, &LoadFailureBar::retryRequested, this, [this] {
-        if (!_reading)
-            detached(_read(), QStringLiteral("读取列表失败: "));
-    });
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, &UnreadListsBar::start);
     column->addWidget(_failureBar);
 }
 
@@ -41,7 +38,6 @@ void UnreadListsBar::start() {
 QCoro::Task<> UnreadListsBar::_read() {
     const QPointer<UnreadListsBar> self(this);
     _reading = true;
-    _failure.clear();
     _failureBar->hide();
     _readingLine->setText(QStringLiteral("正在读取") + _what + QStringLiteral("…"));
     _readingLine->show();
@@ -58,7 +54,6 @@ QCoro::Task<> UnreadListsBar::_read() {
     _reading = false;
     _readingLine->hide();
     if (!failure.isEmpty()) {
-        _failure = failure;
         qInfo().noquote() << _what + QStringLiteral("读取失败: ") + failure;
         _failureBar->showFailure(_what + QStringLiteral("读取失败：") + failure);
         co_return;

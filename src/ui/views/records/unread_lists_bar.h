@@ -27,8 +27,6 @@ public:
     // Starts the first read.
     void start();
     bool isReading() const { return _reading; }
-    // Why the last read failed; empty while reading and once read.
-    QString failure() const { return _failure; }
     LoadFailureBar *failureBar() const { return _failureBar; }
 
 signals:
@@ -40,7 +38,6 @@ private:
     const QString _what;
     const std::function<QCoro::Task<>()> _readLists;
     bool _reading = false;
-    QString _failure;
     QLabel *_readingLine;
     LoadFailureBar *_failureBar;
 };
