@@ -5,13 +5,18 @@
 //
 //   BM_BackupRun        written and unchanged runs in turn, five of each, medians:
 //                       "written_run_ms" (the books changed since the newest backup: a file),
-//                       "unchanged_run_ms" (the same books again: no file), and
+//                       "unchanged_run_ms" (the same books again: no file),
 //                       "first_unchanged_run_ms", an unchanged run of a service that has run
-//                       nothing yet, as after the program's start (the launch backup). The
-//                       folder holds the newest backup alone before each written run and each
-//                       first run (a first run reads every file's header whole, one per file).
-//                       "unchanged_over_written" and "first_unchanged_over_written" are their
-//                       ratios; "stall_ms" the longest wait of the window's thread over all runs.
+//                       nothing yet, as after the program's start (the launch backup: the books
+//                       read, the newest backup known by the note an earlier run kept, not
+//                       opened), and "unnoted_first_unchanged_run_ms", the same without that
+//                       note (the first start after an upgrade: the newest file read once, its
+//                       header and digest together). The folder holds the newest backup alone
+//                       before each written run and each first run (a first run reads the header
+//                       of every file it has no note of whole). "unchanged_over_written",
+//                       "first_unchanged_over_written" and "unnoted_first_unchanged_over_written"
+//                       are their ratios; "stall_ms" the longest wait of the window's thread over
+//                       all runs.
 //   BM_UnchangedCheck   the parts of a run that reads the books, each timed apart (median of
 //                       five): "gather_ms" (the nine tables), "encode_ms" (the data section's
 //                       text), "compare_ms" (that text against the newest file), "digest_ms"
@@ -34,6 +39,7 @@
 #include "fixtures/bench_stall_meter.h"
 #include "fixtures/bench_workspace_file.h"
 #include "fixtures/bench_workspace_main.h"
+#include "services/preferences.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -127,7 +133,7 @@ void changeTheBooks(int turn) {
 void BM_BackupRun(benchmark::State &state) {
     using Kind = AutoBackupService::RunOutcome::Kind;
     DrawnFrames frames;
-    std::vector<double> written, unchanged, firstUnchanged;
+    std::vector<double> written, unchanged, firstUnchanged, unnotedFirstUnchanged;
     qint64 stall = 0, bytes = 0;
     int turn = 0;
     for (auto _ : state) {
@@ -146,6 +152,11 @@ void BM_BackupRun(benchmark::State &state) {
             if (timedRun(ms, stall).kind != Kind::unchanged)
                 state.SkipWithError("a first run over the same books wrote a file");
             firstUnchanged.push_back(ms);
+            Preferences::instance().remove(current->ws.workspaceKey().preferenceKey(QStringLiteral("auto_backup_newest_file")));
+            AutoBackupService::resetForTests();
+            if (timedRun(ms, stall).kind != Kind::unchanged)
+                state.SkipWithError("a first run without a note wrote a file");
+            unnotedFirstUnchanged.push_back(ms);
         }
     }
     const auto list = await(AutoBackupService::instance().getBackupList());
@@ -157,6 +168,8 @@ void BM_BackupRun(benchmark::State &state) {
     state.counters["first_unchanged_run_ms"] = medianOf(firstUnchanged);
     state.counters["unchanged_over_written"] = medianOf(unchanged) / writtenMs;
     state.counters["first_unchanged_over_written"] = medianOf(firstUnchanged) / writtenMs;
+    state.counters["unnoted_first_unchanged_run_ms"] = medianOf(unnotedFirstUnchanged);
+    state.counters["unnoted_first_unchanged_over_written"] = medianOf(unnotedFirstUnchanged) / writtenMs;
     state.counters["stall_ms"] = double(stall);
     state.counters["bytes"] = double(bytes);
     state.counters["records"] = 100000;

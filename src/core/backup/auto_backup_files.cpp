@@ -2,6 +2,7 @@
 // backup_restore.cpp.
 #include "backup/auto_backup_service.h"
 
+#include "backup/backup_data_text.h"
 #include "files/outside_file.h"
 #include "files/owner_only_files.h"
 #include "models/api_error.h"
@@ -27,8 +28,23 @@ namespace {
 // backup folder is refused with its words, never waited on or read whole.
 QByteArray readWholeFile(const QString &path) { return OutsideFile::read(path); }
 
-std::optional<BackupFileRules::Header> headerOfFile(const QString &path) {
-    return BackupFileRules::readHeader(readWholeFile(path));
+// A file's header and, when asked for, its data section's digest, from one read.
+struct HeaderRead {
+    std::optional<BackupFileRules::Header> header;
+    std::optional<BackupDataText::SectionDigest> data;
+};
+
+struct HeaderReadJob {
+    QString path;
+    bool withData = false;
+};
+
+HeaderRead readHeaderOfFile(const HeaderReadJob &job) {
+    const QByteArray text = readWholeFile(job.path);
+    HeaderRead read{BackupFileRules::readHeader(text), std::nullopt};
+    if (job.withData && read.header)
+        read.data = BackupDataText::textDigest(text);
+    return read;
 }
 
 bool exists(const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); }
@@ -103,22 +119,26 @@ QCoro::Task<std::optional<Json>> AutoBackupService::_parseBackupInfo(QString pat
 }
 
 // Every file is read and decoded in full (text that is not JSON after a valid header means no
-// header), off the event loop; a file is read again only when its size or time has changed.
-QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHeader(QString path) {
-    const QFileInfo info(path);
-    if (!info.exists())
+// header), off the event loop; a file is read again only when it is no longer the file read
+// (BackupFileNote::Identity).
+QCoro::Task<std::optional<BackupFileRules::Header>> AutoBackupService::_readHeader(QString path, bool learnData) {
+    // Taken before the read: a file changed while it is read is another file when next looked at.
+    const std::optional<BackupFileNote::Identity> file = BackupFileNote::Identity::of(path);
+    if (!file)
         co_return std::nullopt;
-    const qint64 size = info.size();
-    const QDateTime modified = info.lastModified();
     const auto cached = _headers.constFind(path);
-    if (cached != _headers.constEnd() && cached->size == size && cached->modified == modified) {
+    if (cached != _headers.constEnd() && cached->file == *file) {
         if (!cached->failure.isEmpty())
             printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + cached->failure);
         co_return std::optional<BackupFileRules::Header>(cached->header);
     }
-    CachedHeader entry{size, modified, std::nullopt, QString()};
+    CachedHeader entry{*file, std::nullopt, QString(), std::nullopt};
     try {
-        entry.header = co_await runInBackground(path, &headerOfFile);
+        ++_fileReads[path];
+        HeaderRead read = co_await runInBackground(HeaderReadJob{path, learnData}, &readHeaderOfFile);
+        entry.header = std::move(read.header);
+        if (read.data)
+            entry.data = BackupFileNote::Data{read.data->digest, read.data->length};
     } catch (const std::exception &e) {
         entry.failure = failureTextForm(e);
         printLine(QStringLiteral("解析备份文件失败: ") + path + QStringLiteral(", ") + entry.failure);
@@ -163,13 +183,13 @@ QCoro::Task<AutoBackupService::CurrentContext> AutoBackupService::_currentContex
 }
 
 QCoro::Task<QList<AutoBackupService::Listed>> AutoBackupService::_listFor(BackupFileRules::Context context,
-                                                                         bool decideOldFormat) {
+                                                                         bool decideOldFormat, bool learnData) {
     using BackupFileRules::Ownership;
     QList<Listed> listed;
     bool workspacesRead = context.workspaces.has_value();
     const QList<BackupEntry> files = co_await _getAllBackupFiles();
     for (const BackupEntry &file : files) {
-        std::optional<BackupFileRules::Header> header = co_await _readHeader(file.path);
+        std::optional<BackupFileRules::Header> header = co_await _readHeader(file.path, learnData);
         const std::optional<Json> info = header ? std::optional<Json>(header->info) : std::nullopt;
         Ownership ownership = BackupFileRules::ownership(info, file.fileName, context);
         // The user's workspaces are read once, and only when a file of an earlier version needs them.

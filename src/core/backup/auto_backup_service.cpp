@@ -61,7 +61,9 @@ void writeBackupFile(const BackupWrite &job) {
 }
 
 // The digest of a backup's data section, none for a file not laid out as this program writes.
-std::optional<QByteArray> dataDigestOf(const QString &path) { return BackupDataText::fileDigest(path); }
+std::optional<BackupDataText::SectionDigest> dataDigestOf(const QString &path) {
+    return BackupDataText::fileSectionDigest(path);
+}
 
 // The digest of books that keep none.
 QCoro::Task<QByteArray> noDigest() { co_return QByteArray(); }
@@ -278,34 +280,85 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
 
         // Taken before any table is read. Timed runs over books nobody touched are the usual
         // case, and reading a large workspace's tables is most of a run: books known by their
-        // stamp are not read again.
+        // stamp are not read again. Only books with a stamp keep digests: a server workspace's
+        // run compares its books with the newest backup itself, as always.
         const std::optional<BooksStamp::Stamp> stamp = co_await BooksStamp::of(target);
-        const std::optional<RunOutcome> known = co_await _knownUnchanged(context, stamp);
-        if (known)
-            co_return RunOutcome(*known);
+        const bool digests = stamp.has_value();
+        if (digests)
+            _recallNote(target);
+
+        // The folder is listed once per run, and the newest backup opened at most once: a file
+        // this process or the workspace's note knows is not opened at all.
+        std::optional<Listed> newest;
+        bool listed = false;
+        if (const std::optional<QByteArray> known = _knownDigest(context, stamp)) {
+            newest = co_await _newestAutomaticBackup(context, true);
+            listed = true;
+            // The newest backup must still hold those books: a backup deleted, or a file changed
+            // or put in its place since, sends the run the long way.
+            std::optional<BackupFileNote::Data> held;
+            if (newest) {
+                held = _heldData(newest->entry.path);
+                if (!held)
+                    held = co_await _readHeldData(newest->entry.path);
+            }
+            if (held && held->digest == *known) {
+                // Read again after the waits: a write meanwhile may have changed the books.
+                const std::optional<BooksStamp::Stamp> now = co_await BooksStamp::of(target);
+                if (now == stamp) {
+                    _keepNote(target, newest->entry.path);
+                    co_return _unchanged(target, *newest);
+                }
+            }
+        }
 
         // The tables, the folder and the newest backup together (a first run of the process
-        // reads the headers of the folder's files whole); the version is the running
-        // application's. The key the workspace was named by decides whose books are read.
+        // reads the headers of the folder's files whole, and digests their data meanwhile); the
+        // version is the running application's. The key the workspace was named by decides
+        // whose books are read.
         auto gathering = WorkspaceDataFile::gatherData(target.target());
         auto folder = getAutoBackupDirectory();
-        auto listing = _newestAutomaticBackup(context);
-        auto [gathered, directory, newest] = co_await whenAll(std::move(gathering), std::move(folder), std::move(listing));
+        auto listing = listed ? _alreadyListed(std::move(newest)) : _newestAutomaticBackup(context, digests);
+        auto [gathered, directory, found] = co_await whenAll(std::move(gathering), std::move(folder), std::move(listing));
+        newest = std::move(found);
         // Encoded once, off the event loop, for the comparison and the file alike; the tree of
         // records goes with the encoding job. The digest kept for later runs is made meanwhile,
         // only for books with a stamp: without one (a server workspace's) nothing is kept.
         const QByteArray dataText = co_await runInBackground(std::move(gathered), &BackupDataText::encode);
-        QCoro::Task<QByteArray> digesting = stamp ? runInBackground(dataText, &BackupDataText::digest) : noDigest();
+        QCoro::Task<QByteArray> digesting = digests ? runInBackground(dataText, &BackupDataText::digest) : noDigest();
+        std::optional<QByteArray> digest;
 
         // A run that finds the books as the newest backup kept holds them writes no file: a run
         // of identical backups (books emptied by mistake, then hours of timed runs) would
-        // otherwise push the last different ones out of the number kept.
+        // otherwise push the last different ones out of the number kept. A newest backup whose
+        // data is known by the file's note is compared by digest, without opening it: another
+        // length or digest is another text, the same digest the same text.
         bool unchanged = false;
-        if (newest)
-            unchanged = co_await runInBackground(SameDataCheck{newest->entry.path, dataText}, &holdsSameData);
+        if (newest) {
+            const QString &path = newest->entry.path;
+            const std::optional<BackupFileNote::Data> held = digests ? _heldData(path) : std::nullopt;
+            if (held) {
+                if (held->length == dataText.size()) {
+                    digest = co_await std::move(digesting);
+                    unchanged = *digest == held->digest;
+                }
+            } else {
+                // Taken before the read: the note says what the file held as it was then.
+                const std::optional<BackupFileNote::Identity> before = BackupFileNote::Identity::of(path);
+                ++_fileReads[path];
+                unchanged = co_await runInBackground(SameDataCheck{path, dataText}, &holdsSameData);
+                if (unchanged && digests && before) {
+                    digest = co_await std::move(digesting);
+                    _learnData(*before, BackupFileNote::Data{*digest, dataText.size()});
+                }
+            }
+        }
         if (unchanged) {
-            const QByteArray digest = co_await std::move(digesting);
-            co_await _rememberBooks(context, stamp, digest);
+            if (!digest)
+                digest = co_await std::move(digesting);
+            co_await _rememberBooks(context, stamp, *digest);
+            if (digests)
+                _keepNote(target, newest->entry.path);
             co_return _unchanged(target, *newest);
         }
 
@@ -321,14 +374,22 @@ QCoro::Task<AutoBackupService::RunOutcome> AutoBackupService::_runGuarded(Worksp
         BackupWrite job{directory + QLatin1Char('/') + fileName, std::move(header), dataText};
         // Writing a large workspace's file takes long: off the event loop.
         co_await runInBackground(std::move(job), &writeBackupFile);
-        // The file's header is the one just written: the next run's list does not read the file
-        // back whole to learn it. A file changed since has another size or time and is read.
+        // The file's header and data are the ones just written: the next run's list does not
+        // read the file back whole to learn them. A file changed since is another file, and read.
         const QString path = directory + QLatin1Char('/') + fileName;
-        const QFileInfo written(path);
-        _headers.insert(path, CachedHeader{written.size(), written.lastModified(), BackupFileRules::Header{writtenHeader, true}, QString()});
+        const std::optional<BackupFileNote::Identity> written = BackupFileNote::Identity::of(path);
         printLine(QStringLiteral("workspace自动备份成功: ") + fileName);
-        const QByteArray digest = co_await std::move(digesting);
-        co_await _rememberBooks(context, stamp, digest);
+        if (!digest)
+            digest = co_await std::move(digesting);
+        if (written) {
+            std::optional<BackupFileNote::Data> data;
+            if (digests)
+                data = BackupFileNote::Data{*digest, dataText.size()};
+            _headers.insert(path, CachedHeader{*written, BackupFileRules::Header{writtenHeader, true}, QString(), data});
+        }
+        co_await _rememberBooks(context, stamp, *digest);
+        if (digests)
+            _keepNote(target, path);
 
         _noteBackupTime(target);
         detached(_cleanOldBackups(context), QStringLiteral("清理旧备份失败: "));
@@ -352,25 +413,64 @@ AutoBackupService::RunOutcome AutoBackupService::_unchanged(const WorkspaceKey &
     return RunOutcome{RunOutcome::Kind::unchanged, newest.entry.fileName, newest.takenAt(), QString()};
 }
 
-QCoro::Task<std::optional<AutoBackupService::RunOutcome>>
-AutoBackupService::_knownUnchanged(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> stamp) {
+QCoro::Task<std::optional<AutoBackupService::Listed>> AutoBackupService::_alreadyListed(std::optional<Listed> listed) {
+    co_return listed;
+}
+
+std::optional<QByteArray> AutoBackupService::_knownDigest(const BackupFileRules::Context &context,
+                                                          const std::optional<BooksStamp::Stamp> &stamp) const {
     const auto known = _knownBooks.constFind(context.workspace.storedForm());
     if (!stamp || known == _knownBooks.cend() || known->stamp != *stamp || known->username != context.username)
+        return std::nullopt;
+    return known->digest;
+}
+
+std::optional<BackupFileNote::Data> AutoBackupService::_heldData(const QString &path) const {
+    const auto cached = _headers.constFind(path);
+    if (cached == _headers.cend() || !cached->data || BackupFileNote::Identity::of(path) != cached->file)
+        return std::nullopt;
+    return cached->data;
+}
+
+QCoro::Task<std::optional<BackupFileNote::Data>> AutoBackupService::_readHeldData(QString path) {
+    const std::optional<BackupFileNote::Identity> before = BackupFileNote::Identity::of(path);
+    if (!before)
         co_return std::nullopt;
-    const QByteArray digest = known->digest;
-    // The newest backup must still hold those books, by the digest of its data section: a backup
-    // deleted, or a file changed or put in its place since, sends the run the long way.
-    const std::optional<Listed> newest = co_await _newestAutomaticBackup(context);
-    if (!newest)
+    ++_fileReads[path];
+    const std::optional<BackupDataText::SectionDigest> read = co_await runInBackground(path, &dataDigestOf);
+    if (!read)
         co_return std::nullopt;
-    const std::optional<QByteArray> held = co_await runInBackground(newest->entry.path, &dataDigestOf);
-    if (held != digest)
-        co_return std::nullopt;
-    // Read again after the waits: a write meanwhile may have changed the books.
-    const std::optional<BooksStamp::Stamp> now = co_await BooksStamp::of(context.workspace);
-    if (now != stamp)
-        co_return std::nullopt;
-    co_return _unchanged(context.workspace, *newest);
+    const BackupFileNote::Data data{read->digest, read->length};
+    _learnData(*before, data);
+    co_return data;
+}
+
+void AutoBackupService::_learnData(const BackupFileNote::Identity &before, BackupFileNote::Data data) {
+    // Only beside a header read from the same file: a file changed since its header was read is
+    // known again once the next listing has read it.
+    const auto cached = _headers.find(before.path);
+    if (cached != _headers.end() && cached->file == before)
+        cached->data = std::move(data);
+}
+
+void AutoBackupService::_recallNote(const WorkspaceKey &target) {
+    const std::optional<BackupFileNote> note = BackupFileNote::recall(target);
+    if (!note || !note->describesFileNow())
+        return;
+    const auto cached = _headers.find(note->file.path);
+    if (cached != _headers.end() && cached->file == note->file) {
+        if (!cached->data)
+            cached->data = note->data;
+        return;
+    }
+    _headers.insert(note->file.path, CachedHeader{note->file, note->header, QString(), note->data});
+}
+
+void AutoBackupService::_keepNote(const WorkspaceKey &target, const QString &path) const {
+    const auto cached = _headers.constFind(path);
+    if (cached == _headers.cend() || !cached->header || !cached->data)
+        return;
+    BackupFileNote{cached->file, *cached->header, *cached->data}.keep(target);
 }
 
 QCoro::Task<> AutoBackupService::_rememberBooks(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> before,
@@ -398,8 +498,8 @@ void AutoBackupService::_noteBackupTime(const WorkspaceKey &target) {
 }
 
 QCoro::Task<std::optional<AutoBackupService::Listed>>
-AutoBackupService::_newestAutomaticBackup(BackupFileRules::Context context) {
-    const QList<Listed> listed = co_await _listFor(context);
+AutoBackupService::_newestAutomaticBackup(BackupFileRules::Context context, bool learnData) {
+    const QList<Listed> listed = co_await _listFor(context, false, learnData);
     std::optional<Listed> newest;
     for (const Listed &l : listed)
         if (l.rotated() && (!newest || l.takenAt() > newest->takenAt()))

@@ -39,6 +39,7 @@
 // Nothing here raises to its caller: runs answer false, the others print a console line and
 // return an empty result.
 
+#include "backup/backup_file_note.h"
 #include "backup/backup_file_rules.h"
 #include "backup/backup_restore.h"
 #include "backup/backup_schedule.h"
@@ -163,6 +164,9 @@ public:
     // only the last-backup time moves. The books of a local workspace that an earlier run of
     // this process read, with nothing written to the database since (BooksStamp), are not read
     // again: the newest backup's data section is checked against the digest of those books.
+    // A run lists the folder once and opens the newest backup at most once; for a local
+    // workspace, not at all while that file is the one a run of any process wrote or compared
+    // (BackupFileNote): the digest of the books is compared with the one noted for it.
     QCoro::Task<bool> performAutoBackup();
     // `performAutoBackup` that says what the run did (the manual backup tells the user).
     QCoro::Task<RunOutcome> performBackup();
@@ -247,6 +251,9 @@ public:
     // "restart:<minutes>", "exit:<stored form>" (with "(backup)" when the exit backup is enabled
     // for that workspace; "exit:none" without one), "stop".
     QStringList calls() const { return _calls; }
+    // How many times the service opened the file at `path` for its content (a header or a
+    // comparison), since it was made.
+    int fileReadsForTests(const QString &path) const { return _fileReads.value(path); }
     // Completes once no run, guard or pruning is under way.
     QCoro::Task<> idleForTests();
 
@@ -275,11 +282,13 @@ private:
         // When it was taken: the header's time, else the file's modification time.
         QDateTime takenAt() const;
     };
+    // What the process knows of a file of the folder, good while the file is the one noted.
     struct CachedHeader {
-        qint64 size = 0;
-        QDateTime modified;
+        BackupFileNote::Identity file; // taken before it was read, or once this program wrote it
         std::optional<BackupFileRules::Header> header;
         QString failure; // the reading's failure, printed again at every use
+        // Its data section's digest, when a run of a local workspace learnt it.
+        std::optional<BackupFileNote::Data> data;
     };
 
     // The preference key of a backup setting for the service's own workspace; the bare key
@@ -293,7 +302,8 @@ private:
     // The record of the run's workspace (the current one's as ApiService reads it), or none.
     QCoro::Task<std::optional<Json>> _workspaceRecord(WorkspaceKey target);
     // The newest of the workspace's own automatic backups (by the time each was taken).
-    QCoro::Task<std::optional<Listed>> _newestAutomaticBackup(BackupFileRules::Context context);
+    // `learnData`: a file read for its header is digested as well (see `_readHeader`).
+    QCoro::Task<std::optional<Listed>> _newestAutomaticBackup(BackupFileRules::Context context, bool learnData = false);
     // Stores the clock's now as the workspace's last-backup time.
     void _noteBackupTime(const WorkspaceKey &target);
     // The run over books that the newest automatic backup already holds: the time noted, no file.
@@ -305,10 +315,24 @@ private:
         BooksStamp::Stamp stamp;
         QByteArray digest;
     };
-    // The unchanged run, when the database's stamp is still the one of the books a run has read
-    // and the newest automatic backup holds those books; none when the run must read the books.
-    QCoro::Task<std::optional<RunOutcome>> _knownUnchanged(BackupFileRules::Context context,
-                                                           std::optional<BooksStamp::Stamp> stamp);
+    // The digest of the books a run of this process read, when the database's stamp is still
+    // theirs; none when the run must read the books.
+    std::optional<QByteArray> _knownDigest(const BackupFileRules::Context &context,
+                                           const std::optional<BooksStamp::Stamp> &stamp) const;
+    // The digest of the file's data section, when a note of it is known and the file is still
+    // the one noted.
+    std::optional<BackupFileNote::Data> _heldData(const QString &path) const;
+    // The same, from the file, read once; kept for the file as it was before the read.
+    QCoro::Task<std::optional<BackupFileNote::Data>> _readHeldData(QString path);
+    // Notes what the file held when it was the file `before` names.
+    void _learnData(const BackupFileNote::Identity &before, BackupFileNote::Data data);
+    // Puts the workspace's kept note of its newest backup among what the process knows, when
+    // that file is still the one noted: the listing then reads neither its header nor its data.
+    void _recallNote(const WorkspaceKey &target);
+    // Keeps what is known of the file, header and data, as the workspace's note.
+    void _keepNote(const WorkspaceKey &target, const QString &path) const;
+    // What a run listed already, as the listing task it stands for.
+    static QCoro::Task<std::optional<Listed>> _alreadyListed(std::optional<Listed> listed);
     // Keeps what the run read of the books, when the stamp has not moved since `before`.
     QCoro::Task<> _rememberBooks(BackupFileRules::Context context, std::optional<BooksStamp::Stamp> before,
                                  QByteArray digest);
@@ -340,10 +364,13 @@ private:
     static std::optional<QString> _signedInUser();
     QCoro::Task<QList<BackupEntry>> _getAllBackupFiles();
     QCoro::Task<std::optional<Json>> _parseBackupInfo(QString path);
-    QCoro::Task<std::optional<BackupFileRules::Header>> _readHeader(QString path);
+    // `learnData`: a file read here has its data section digested too, from the same read, so
+    // that the run that lists it never opens it again.
+    QCoro::Task<std::optional<BackupFileRules::Header>> _readHeader(QString path, bool learnData = false);
     // The files of the context, with whose each is. `decideOldFormat` reads the user's
     // workspace list when a file of an earlier version needs it (else such files stay undecided).
-    QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context, bool decideOldFormat = false);
+    QCoro::Task<QList<Listed>> _listFor(BackupFileRules::Context context, bool decideOldFormat = false,
+                                        bool learnData = false);
     // The user's workspaces into the context; the failure's text when they cannot be read.
     QCoro::Task<std::optional<QString>> _readKnownWorkspaces(BackupFileRules::Context &context);
     QCoro::Task<bool> _deleteChecked(QString path, BackupFileRules::Context context, QString *failure);
@@ -361,6 +388,7 @@ private:
     int _pruning = 0;
     bool _folderSeen = false;
     QHash<QString, CachedHeader> _headers;
+    QHash<QString, int> _fileReads;
     // By the workspace's stored form; lost with the process, so a run after a start reads the books.
     QHash<QString, KnownBooks> _knownBooks;
     std::vector<std::coroutine_handle<>> _waitingForWorkEnd;

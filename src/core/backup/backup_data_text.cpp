@@ -6,10 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace BackupDataText {
 
@@ -127,8 +132,42 @@ std::optional<std::string_view> dataSection(std::string_view text) {
     return text.substr(*start, text.size() - *start - 1);
 }
 
+// The digest is on the path of every run that compares by it, so a large section is hashed in
+// pieces of a fixed size on several threads, and the pieces' digests are hashed after its length.
+// Fixed pieces: the same text gives the same digest on any machine, and texts that differ in
+// any byte or in length never share one.
 QByteArray digestOf(std::string_view text) {
-    return QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Blake2b_256);
+    constexpr size_t kPiece = size_t(2) << 20;
+    const size_t pieces = std::max<size_t>(1, (text.size() + kPiece - 1) / kPiece);
+    std::vector<QByteArray> digests(pieces);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < pieces; i = next++) {
+            const std::string_view piece = text.substr(std::min(text.size(), i * kPiece), kPiece);
+            digests[i] = QCryptographicHash::hash(QByteArrayView(piece.data(), qsizetype(piece.size())),
+                                                  QCryptographicHash::Blake2b_256);
+        }
+    };
+    // Threads of their own, not the background pool: the caller is one of the pool's threads,
+    // and waiting there for more of the pool's work can wait for ever on a small machine.
+    const size_t helpers = std::min<size_t>(pieces, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: the pieces left are hashed here
+        }
+    }
+    work();
+    for (std::thread &t : threads)
+        t.join();
+    QCryptographicHash all(QCryptographicHash::Blake2b_256);
+    all.addData(QByteArray::number(qulonglong(text.size())) + ':');
+    for (const QByteArray &d : digests)
+        all.addData(d);
+    return all.result();
 }
 
 } // namespace
@@ -153,6 +192,20 @@ std::optional<QByteArray> fileDigest(const QString &path) {
     if (!data)
         return std::nullopt;
     return digestOf(*data);
+}
+
+std::optional<SectionDigest> textDigest(QByteArrayView fileText) {
+    const std::optional<std::string_view> data = dataSection(std::string_view(fileText.data(), size_t(fileText.size())));
+    if (!data)
+        return std::nullopt;
+    return SectionDigest{digestOf(*data), qint64(data->size())};
+}
+
+std::optional<SectionDigest> fileSectionDigest(const QString &path) {
+    const FileText file(path);
+    if (!file.ok())
+        return std::nullopt;
+    return textDigest(QByteArrayView(file.text().data(), qsizetype(file.text().size())));
 }
 
 } // namespace BackupDataText

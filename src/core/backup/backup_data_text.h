@@ -28,12 +28,22 @@ QByteArray fileText(const char *headerKey, const Json &header, const QByteArray 
 // decoded, or has no "data", does not hold it.
 bool fileHolds(const QString &path, const QByteArray &dataText);
 
-// A digest of a data section's text, short enough to keep for as long as the program runs.
+// A digest of a data section's text, short enough to keep with a backup's note (BackupFileNote).
 QByteArray digest(const QByteArray &dataText);
 
 // The digest of the data section of the file at `path`, when the file is laid out as this
 // program writes it; none for any other layout, or a file that cannot be read. Equal to
 // `digest(dataText)` exactly when the file holds `dataText` as its data section.
 std::optional<QByteArray> fileDigest(const QString &path);
+
+// The digest and the length of the data section of a file's whole text, as `fileDigest` gives
+// them for a file of that text: none for text not laid out as this program writes it.
+struct SectionDigest {
+    QByteArray digest;
+    qint64 length = 0;
+};
+std::optional<SectionDigest> textDigest(QByteArrayView fileText);
+// `textDigest` of the file at `path`; none as for `fileDigest`.
+std::optional<SectionDigest> fileSectionDigest(const QString &path);
 
 } // namespace BackupDataText

@@ -103,6 +103,29 @@ private slots:
             QVERIFY(!holds || QByteArray(QTest::currentDataTag()).startsWith("indented"));
     }
 
+    // A section of several megabytes is digested in pieces: a change in any piece, the last
+    // one cut short or one byte more give another digest, and the file's digest and the text's
+    // agree.
+    void theDigestOfALargeSectionCoversEveryByte() {
+        QByteArray text("[\"");
+        text.append(QByteArray(5 * 1024 * 1024 + 17, 'a'));
+        text.append("\"]");
+        const QByteArray digest = BackupDataText::digest(text);
+        const QString path = write(QStringLiteral("large.json"), BackupDataText::fileText("backupInfo", sampleHeader("门市"), text));
+        QCOMPARE(BackupDataText::fileDigest(path), std::optional<QByteArray>(digest));
+        const std::optional<BackupDataText::SectionDigest> section = BackupDataText::fileSectionDigest(path);
+        QVERIFY(section);
+        QCOMPARE(section->digest, digest);
+        QCOMPARE(section->length, text.size());
+        for (const qsizetype at : {qsizetype(2), qsizetype(2 * 1024 * 1024 + 1), text.size() - 3}) {
+            QByteArray changed = text;
+            changed[at] = 'b';
+            QVERIFY2(BackupDataText::digest(changed) != digest, qPrintable(QString::number(at)));
+        }
+        QVERIFY(BackupDataText::digest(text.chopped(3) + "\"]") != digest);
+        QVERIFY(BackupDataText::digest(text.chopped(2) + "a\"]") != digest);
+    }
+
     void aMissingFileHoldsNothing() {
         const QString none = _dir.filePath(QStringLiteral("none.json"));
         QVERIFY(!BackupDataText::fileHolds(none, BackupDataText::encode(sampleData(25.0))));
