@@ -160,6 +160,9 @@ TestEnvironment::~TestEnvironment() {
     // end them: left to the end of the process, an aborted download's leftovers leak.
     ApiService::resetForTests(fastTimeouts());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The settings are written on a thread of their own, which makes the file's folder again if
+    // it is gone: what is pending is written before the folder goes, or it would stay behind.
+    Preferences::instance().sync();
 }
 
 QString TestEnvironment::documentsPath() const { return _dir.filePath(QStringLiteral("documents")); }
