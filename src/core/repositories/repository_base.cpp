@@ -139,8 +139,20 @@ void RepositoryBase::logInJob(Db &d, const LocalScope &scope, const QString &log
     LocalAuditLogService::logInTransaction(d, *built, scope.userId, scope.username, scope.workspaceId);
 }
 
-QCoro::Task<bool> RepositoryBase::_serverLogShowsDeleted(qint64 id, EntityType entityType) {
+QCoro::Task<RepositoryBase::LoggedNow> RepositoryBase::_serverLoggedNow(qint64 id, EntityType entityType) {
     AuditLogRepository logs;
     const QList<AuditLog> entries = co_await logs.getLogsByEntity(id, entityType.value());
-    co_return !entries.isEmpty() && entries.first().operation_type == OperationType::delete_;
+    LoggedNow now;
+    if (entries.isEmpty())
+        co_return now;
+    now.deleted = entries.first().operation_type == OperationType::delete_;
+    if (!now.deleted)
+        now.data = entries.first().new_data;
+    co_return now;
+}
+
+QCoro::Task<bool> RepositoryBase::_serverLogShowsDeleted(qint64 id, EntityType entityType) {
+    const LoggedNow now = co_await _serverLoggedNow(id, entityType);
+    const bool deleted = now.deleted;
+    co_return deleted;
 }

@@ -172,6 +172,25 @@ protected:
     template <typename T>
     QCoro::Task<std::optional<T>> _serverOpened(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
                                                 PlaceOf<T> placeOf, StaleEdit::Refusals refusals, EntityType entityType);
+    // The record `search` names as stored now, for a view that shows it rather than an edit
+    // that must go out over it: looked for where the list showed it (`search.listIndex`) as
+    // `_serverOpened` does, but a record that is not there is answered, never refused. One read
+    // of its history tells a deleted record (none) from one changed since, which is then looked
+    // for where its newest history entry puts it (the search `searchOf` makes of the record that
+    // entry holds), and through the whole list only when it is not there either. Without the
+    // index, as `_serverFind`.
+    template <typename T>
+    QCoro::Task<std::optional<T>> _serverShownNow(QString collection, ServerRecordSearch search, FromJson<T> fromJson,
+                                                  PlaceOf<T> placeOf, EntityType entityType,
+                                                  std::function<ServerRecordSearch(const T &)> searchOf);
+    // What the record's audit log says of it: whether its newest entry is its deletion, and
+    // that entry's data (the record after the change) when it has some. Any failure to read
+    // the log says neither.
+    struct LoggedNow {
+        bool deleted = false;
+        std::optional<Json> data;
+    };
+    QCoro::Task<LoggedNow> _serverLoggedNow(qint64 id, EntityType entityType);
     // Whether the newest audit-log entry of the record is its deletion. Any failure to read it
     // answers no.
     QCoro::Task<bool> _serverLogShowsDeleted(qint64 id, EntityType entityType);

@@ -117,6 +117,44 @@ QCoro::Task<std::optional<T>> RepositoryBase::_serverOpened(QString collection, 
 }
 
 template <typename T>
+QCoro::Task<std::optional<T>> RepositoryBase::_serverShownNow(QString collection, ServerRecordSearch search,
+                                                              FromJson<T> fromJson, PlaceOf<T> placeOf,
+                                                              EntityType entityType,
+                                                              std::function<ServerRecordSearch(const T &)> searchOf) {
+    if (!search.listIndex)
+        co_return co_await _serverFind<T>(std::move(collection), std::move(search), std::move(fromJson),
+                                          std::move(placeOf));
+    ServerPageRead<T> read = [this, collection, fromJson](int page, int pageSize, QueryParams filters) {
+        return _serverPage<T>(collection, page, pageSize, fromJson, std::move(filters));
+    };
+    Located<T> located =
+        co_await ServerRecordFind::locate<T>(std::move(read), search.id, *search.listIndex, search.place, placeOf);
+    if (located.record)
+        co_return std::move(located.record);
+    const LoggedNow logged = co_await _serverLoggedNow(search.id, entityType);
+    if (logged.deleted)
+        co_return std::optional<T>();
+    // Changed since the list was read, most often to another day: the history's newest data
+    // says where it stands now. It is only a guess at the place (another writer may log less);
+    // the search still reads the list for the record itself.
+    ServerRecordSearch moved = search;
+    if (logged.data && logged.data->is_object()) {
+        Json data = *logged.data;
+        if (!data.contains("id"))
+            data["id"] = search.id;
+        try {
+            const T now = fromJson(data);
+            if (now.id == search.id)
+                moved = searchOf(now);
+        } catch (const std::exception &) {
+            // Data the record reader does not take: the place the list showed stays the guess.
+        }
+    }
+    moved.listIndex.reset();
+    co_return co_await _serverFind<T>(std::move(collection), std::move(moved), std::move(fromJson), std::move(placeOf));
+}
+
+template <typename T>
 QCoro::Task<T> RepositoryBase::_serverCheckedPut(QString path, Json body, FromJson<T> fromJson, T opened,
                                                  QCoro::Task<std::optional<T>> stored,
                                                  std::function<bool(const T &, const T &)> same,

@@ -289,14 +289,15 @@ QCoro::Task<PaginatedResponse<StockRecord>> StockRecordRepository::getRecords(in
     return _list<StockRecord>(page, pageSize, [](const StockRecord &record) { return record; });
 }
 
-QCoro::Task<std::optional<StockRecord>> StockRecordRepository::getStoredRecord(StockRecord seen) {
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::getStoredRecord(StockRecord seen,
+                                                                               std::optional<qint64> listIndex) {
     const QString failure = _kind.readFailureText();
     const bool local = co_await _isLocal();
     if (local) {
         auto form = _storedLocal(seen.id);
         co_return co_await withFailureText(std::move(form), failure);
     }
-    auto form = _storedServer(seen);
+    auto form = _shownServer(seen, listIndex);
     co_return co_await withFailureText(std::move(form), failure);
 }
 
@@ -586,6 +587,19 @@ QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_storedServer(Sto
     const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
     const ServerRecordSearch search{seen.id, placeOf(seen), {}, listIndex};
     co_return co_await _serverOpened<StockRecord>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
+}
+
+QCoro::Task<std::optional<StockRecord>> StockRecordRepository::_shownServer(StockRecord seen,
+                                                                           std::optional<qint64> listIndex) {
+    const StockRecordKeys *keys = _kind.keys;
+    const FromJson<StockRecord> read = [keys](const Json &j) { return StockRecord::fromJson(j, *keys); };
+    const PlaceOf<StockRecord> placeOf = [](const StockRecord &r) { return ListPlace::of(r.id, r.date, r.createdAt); };
+    const std::function<ServerRecordSearch(const StockRecord &)> searchOf = [placeOf](const StockRecord &r) {
+        return ServerRecordSearch{r.id, placeOf(r), {}, std::nullopt};
+    };
+    ServerRecordSearch search = searchOf(seen);
+    search.listIndex = listIndex;
+    co_return co_await _serverShownNow<StockRecord>(_kind.table, search, read, placeOf, _kind.entityType, searchOf);
 }
 
 std::function<bool(const StockRecord &, const StockRecord &)> StockRecordRepository::_sameRecord() const {

@@ -31,8 +31,10 @@ public:
     QCoro::Task<PaginatedResponse<StockRecord>> getRecords(int page, int pageSize);
     // The record `seen` (as a list showed it) as stored now; none when it is gone. On a server,
     // which has no read of one record, it is looked for near where `seen` stands in the list and
-    // through the whole list when it is not there (server_record_find.h).
-    QCoro::Task<std::optional<StockRecord>> getStoredRecord(StockRecord seen);
+    // through the whole list when it is not there (server_record_find.h). `listIndex`: where
+    // the list showed it (ServerRecordSearch::listIndex), which makes that one or two reads.
+    QCoro::Task<std::optional<StockRecord>> getStoredRecord(StockRecord seen,
+                                                            std::optional<qint64> listIndex = std::nullopt);
 
     // "产品库存已被其他操作修改，请刷新后重试", "VERSION_CONFLICT", 409.
     static ApiError versionConflict();
@@ -81,6 +83,9 @@ private:
     // The record as the server stores it now, looked for where `seen` stood in the list (at
     // `listIndex` when the screen knows it).
     QCoro::Task<std::optional<StockRecord>> _storedServer(StockRecord seen, std::optional<qint64> listIndex = std::nullopt);
+    // The same for a view that shows it: a record not where the list showed it is answered (none
+    // when deleted), never refused (RepositoryBase::_serverShownNow).
+    QCoro::Task<std::optional<StockRecord>> _shownServer(StockRecord seen, std::optional<qint64> listIndex);
     std::function<bool(const StockRecord &, const StockRecord &)> _sameRecord() const;
 
     QCoro::Task<> _beforeStockMove();

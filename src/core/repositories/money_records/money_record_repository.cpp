@@ -173,10 +173,11 @@ QCoro::Task<PaginatedResponse<MoneyRecordFields>> MoneyRecordRepository::getReco
                                     [](const MoneyRecordFields &fields) { return fields; });
 }
 
-QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::getStoredRecord(MoneyRecordFields seen) {
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::getStoredRecord(MoneyRecordFields seen,
+                                                                                     std::optional<qint64> listIndex) {
     const QString text = failureText("获取", _kind.noun);
     const bool local = co_await _isLocal();
-    auto form = local ? _storedLocal(seen.id) : _storedServer(seen);
+    auto form = local ? _storedLocal(seen.id) : _shownServer(seen, listIndex);
     co_return co_await withFailureText(std::move(form), text);
 }
 
@@ -396,15 +397,36 @@ QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_storedServ
     const PlaceOf<MoneyRecordFields> placeOf = [](const MoneyRecordFields &r) {
         return ListPlace::of(r.id, r.date, r.createdAt);
     };
-    ServerRecordSearch search{seen.id, placeOf(seen), {}, listIndex};
-    const std::optional<QDate> day = recordDay(seen.date);
+    ServerRecordSearch search = _searchOf(seen);
+    search.listIndex = listIndex;
+    co_return co_await _serverOpened<MoneyRecordFields>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
+}
+
+QCoro::Task<std::optional<MoneyRecordFields>> MoneyRecordRepository::_shownServer(MoneyRecordFields seen,
+                                                                                 std::optional<qint64> listIndex) {
+    const MoneyRecordKeys *keys = _kind.keys;
+    const FromJson<MoneyRecordFields> read = [keys](const Json &j) { return MoneyRecordIo::fromJson(j, *keys); };
+    const PlaceOf<MoneyRecordFields> placeOf = [](const MoneyRecordFields &r) {
+        return ListPlace::of(r.id, r.date, r.createdAt);
+    };
+    const std::function<ServerRecordSearch(const MoneyRecordFields &)> searchOf = [this](const MoneyRecordFields &r) {
+        return _searchOf(r);
+    };
+    ServerRecordSearch search = _searchOf(seen);
+    search.listIndex = listIndex;
+    co_return co_await _serverShownNow<MoneyRecordFields>(_kind.table, search, read, placeOf, _kind.entityType, searchOf);
+}
+
+ServerRecordSearch MoneyRecordRepository::_searchOf(const MoneyRecordFields &record) const {
+    ServerRecordSearch search{record.id, ListPlace::of(record.id, record.date, record.createdAt), {}, std::nullopt};
+    const std::optional<QDate> day = recordDay(record.date);
     if (_kind.filtersByDay && day) {
         // To the next day: a server that compares the texts puts "2024-03-05T09:00" after the
         // end "2024-03-05".
         search.dayFilters = {{QStringLiteral("start_date"), day->toString(Qt::ISODate)},
                              {QStringLiteral("end_date"), day->addDays(1).toString(Qt::ISODate)}};
     }
-    co_return co_await _serverOpened<MoneyRecordFields>(_kind.table, search, read, placeOf, _refusals(), _kind.entityType);
+    return search;
 }
 
 // As an edit: the record is read just before the DELETE, where the list showed it.

@@ -50,7 +50,9 @@ public:
     // The record `seen` (as a list showed it) as stored now; none when it is gone. On a server,
     // which has no read of one record, it is looked for among the records near where `seen`
     // stands (of income, of its day) and through the whole list when it is not there.
-    QCoro::Task<std::optional<MoneyRecordFields>> getStoredRecord(MoneyRecordFields seen);
+    // `listIndex`: where the list showed it (ServerRecordSearch::listIndex).
+    QCoro::Task<std::optional<MoneyRecordFields>> getStoredRecord(MoneyRecordFields seen,
+                                                                  std::optional<qint64> listIndex = std::nullopt);
 
 protected:
     // `kind` must outlive the repository (the kinds are static tables).
@@ -112,4 +114,9 @@ private:
     // the records of its day).
     QCoro::Task<std::optional<MoneyRecordFields>> _storedServer(MoneyRecordFields seen,
                                                                 std::optional<qint64> listIndex = std::nullopt);
+    // The same for a view that shows it: a record not where the list showed it is answered (none
+    // when deleted), never refused (RepositoryBase::_serverShownNow).
+    QCoro::Task<std::optional<MoneyRecordFields>> _shownServer(MoneyRecordFields seen, std::optional<qint64> listIndex);
+    // The search for `record` where it stands: its place, and of income the records of its day.
+    ServerRecordSearch _searchOf(const MoneyRecordFields &record) const;
 };

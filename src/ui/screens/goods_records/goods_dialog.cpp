@@ -315,7 +315,7 @@ void GoodsDialog::_fillSupplierFilter() {
 }
 
 void GoodsDialog::readListsFirst(GoodsListsRead read) {
-    if (_listsBar || !read)
+    if (UnreadListsBar::holds(_listsBar) || !read)
         return;
     // What the empty lists made of an edited record (its product and party gone) is not known.
     _selectedProduct.reset();
@@ -324,27 +324,22 @@ void GoodsDialog::readListsFirst(GoodsListsRead read) {
         _selectedSupplier.reset();
     _missingProduct.reset();
     _missingParty.reset();
-    const QPointer<GoodsDialog> self(this);
-    const std::function<void(GoodsPickLists)> take = [self](GoodsPickLists lists) {
-        if (self)
-            self->_takeLists(std::move(lists));
-    };
-    const QString what = _kind.supplierFirst ? QStringLiteral("产品和供应商列表") : QStringLiteral("产品、客户和供应商列表");
-    _listsBar = new UnreadListsBar(what, [read, take] { return readListsInto<GoodsPickLists>(read, take); }, _body);
-    static_cast<QVBoxLayout *>(_body->layout())->insertWidget(0, _listsBar);
-    _enableChoices();
     _showSelection();
-    _listsBar->start();
+    const QPointer<GoodsDialog> self(this);
+    _listsBar = UnreadListsBar::holdOffUntilRead<GoodsPickLists>(
+        static_cast<QVBoxLayout *>(_body->layout()),
+        _kind.supplierFirst ? QStringLiteral("产品和供应商列表") : QStringLiteral("产品、客户和供应商列表"),
+        {_supplierFilter, _supplierPicker, _productPicker, _customerPicker, _saveButton}, std::move(read),
+        [self](GoodsPickLists lists) {
+            if (self)
+                self->_takeLists(std::move(lists));
+        });
 }
 
 void GoodsDialog::_takeLists(GoodsPickLists lists) {
     _products = std::move(lists.products);
     _customers = std::move(lists.customers);
     _suppliers = std::move(lists.suppliers);
-    if (_listsBar) {
-        _listsBar->deleteLater();
-        _listsBar = nullptr;
-    }
     if (_supplierFilter)
         _fillSupplierFilter();
     if (_supplierPicker)
@@ -354,17 +349,8 @@ void GoodsDialog::_takeLists(GoodsPickLists lists) {
     if (_record)
         _prefillChoices(*_record);
     selectedProductChanged();
-    _enableChoices();
     _showSelection();
     placeAgain();
-}
-
-void GoodsDialog::_enableChoices() {
-    const bool whole = !_listsBar;
-    for (QWidget *choice : std::initializer_list<QWidget *>{_supplierFilter, _supplierPicker, _productPicker,
-                                                            _customerPicker, _saveButton})
-        if (choice)
-            choice->setEnabled(whole);
 }
 
 SearchableDropdownItems GoodsDialog::_productItems() const {
@@ -494,7 +480,7 @@ std::optional<QString> GoodsDialog::quantityError(const QString &text) const {
 
 void GoodsDialog::_save() {
     // Lists not read are no empty lists: nothing is checked against them, nothing saved.
-    if (_listsBar)
+    if (UnreadListsBar::holds(_listsBar))
         return;
     // Every field is checked, so each failing one shows its message at once.
     bool valid = !_supplierPicker || _supplierPicker->validate();

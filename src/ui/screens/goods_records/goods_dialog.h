@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 
 #include <QCoroTask>
 
@@ -140,8 +141,6 @@ private:
     void _prefillChoices(const StockRecord &record);
     void _takeLists(GoodsPickLists lists);
     void _fillSupplierFilter();
-    // The pickers and "保存" on only while the lists are whole.
-    void _enableChoices();
     void _build();
     QWidget *_buildNumberRow(QWidget *parent);
     QWidget *_buildTotalBox(QWidget *parent);
@@ -208,6 +207,6 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
-    UnreadListsBar *_listsBar = nullptr; // while the lists are not whole
+    QPointer<UnreadListsBar> _listsBar; // holds the form off while the lists are not whole
     RecordFormSave _saving;
 };

@@ -116,16 +116,27 @@ struct GoodsSide {
     }
 };
 
-QCoro::Task<> readSideLists(std::shared_ptr<GoodsSide> side, QCoro::Task<AllRecords<Product>> products,
-                            QCoro::Task<QList<Customer>> customers, QCoro::Task<QList<Supplier>> suppliers) {
+// The lists a goods form picks from, read as the loading reads them: every product, the
+// customers (none for purchases, which name suppliers only) and the suppliers.
+QCoro::Task<GoodsPickLists> readGoodsPickLists(std::shared_ptr<ProductRepository> productRepo,
+                                               std::shared_ptr<CustomerRepository> customerRepo,
+                                               std::shared_ptr<SupplierRepository> supplierRepo, bool supplierParty) {
+    const int pageSize = shownPageSize();
+    auto productPage = [productRepo, pageSize](int page) { return productRepo->getProducts(page, pageSize); };
+    auto [products, customers, suppliers] =
+        co_await whenAll(readAllPages(productPage, pageSize), supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
+                         supplierRepo->getAllSuppliers());
+    co_return GoodsPickLists{std::move(products.items), std::move(customers), std::move(suppliers)};
+}
+
+QCoro::Task<> readSideLists(std::shared_ptr<GoodsSide> side, QCoro::Task<GoodsPickLists> pickLists) {
     std::exception_ptr failure;
     try {
-        auto [productList, customerList, supplierList] =
-            co_await whenAll(std::move(products), std::move(customers), std::move(suppliers));
+        GoodsPickLists read = co_await std::move(pickLists);
         GoodsSideLists lists;
-        lists.products = std::move(productList.items);
-        lists.customers = std::move(customerList);
-        lists.suppliers = std::move(supplierList);
+        lists.products = std::move(read.products);
+        lists.customers = std::move(read.customers);
+        lists.suppliers = std::move(read.suppliers);
         // The name and unit tables of long lists are built off the UI thread too.
         side->lists = co_await runInBackground(std::move(lists), [](const GoodsSideLists &in) {
             GoodsSideLists out = in;
@@ -161,16 +172,11 @@ QCoro::Task<RecordListScreen::LoadedLists> GoodsListScreen::fetchLists(PartRepor
     // The rows' look, taken while the screen is there; the records, names and units are filled
     // in per part.
     const RowInput look = _rowInput({}, PartyNames(), {});
-    const int productPageSize = shownPageSize();
-    auto productPage = [productRepo, productPageSize](int page) { return productRepo->getProducts(page, productPageSize); };
     const int recordPageSize = _kind.pageSize > 0 ? _kind.pageSize : shownPageSize();
     const int firstPageSize = shownFirstPageSize();
     auto recordPage = [listRecords](int page, int size) { return listRecords(page, size); };
     auto side = std::make_shared<GoodsSide>();
-    // Purchases name suppliers only: no customer is asked for.
-    auto sideRead = readSideLists(side, readAllPages(productPage, productPageSize),
-                                  supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
-                                  supplierRepo->getAllSuppliers());
+    auto sideRead = readSideLists(side, readGoodsPickLists(productRepo, customerRepo, supplierRepo, supplierParty));
     // The rows of the records in since the last part, once the names and units are in (the
     // pages in flight go on meanwhile); none when the side lists failed.
     qsizetype reported = 0;
@@ -317,20 +323,6 @@ QList<FilterCriterion> GoodsListScreen::_criteriaOf(const CriteriaInput &in) {
     return {product, party, type, creatorCriterion(creators)};
 }
 
-namespace {
-// The lists a goods form picks from, read for it.
-QCoro::Task<GoodsPickLists> readGoodsPickLists(std::shared_ptr<ProductRepository> productRepo,
-                                               std::shared_ptr<CustomerRepository> customerRepo,
-                                               std::shared_ptr<SupplierRepository> supplierRepo, bool supplierParty) {
-    const int pageSize = shownPageSize();
-    auto productPage = [productRepo, pageSize](int page) { return productRepo->getProducts(page, pageSize); };
-    auto [products, customers, suppliers] =
-        co_await whenAll(readAllPages(productPage, pageSize), supplierParty ? noCustomers() : customerRepo->getAllCustomers(),
-                         supplierRepo->getAllSuppliers());
-    co_return GoodsPickLists{std::move(products.items), std::move(customers), std::move(suppliers)};
-}
-} // namespace
-
 GoodsListsRead GoodsListScreen::_unreadLists() const {
     if (_listsRead)
         return {};
@@ -381,8 +373,8 @@ std::optional<QString> GoodsListScreen::deleteConfirmation(qint64 id) const {
 namespace {
 // The detail of a goods record as stored now: titled by its product, as the list titles it.
 QCoro::Task<std::optional<DetailRecord>> goodsDetailNow(GoodsListKind::ReadNow readNow, StockRecord seen,
-                                                        const StockRecordKeys *keys) {
-    const std::optional<StockRecord> now = co_await readNow(std::move(seen));
+                                                        std::optional<qint64> listIndex, const StockRecordKeys *keys) {
+    const std::optional<StockRecord> now = co_await readNow(std::move(seen), listIndex);
     if (!now)
         co_return std::nullopt;
     co_return DetailRecord{now->productName, now->toJson(*keys)};
@@ -390,12 +382,16 @@ QCoro::Task<std::optional<DetailRecord>> goodsDetailNow(GoodsListKind::ReadNow r
 } // namespace
 
 std::optional<RecordDetailRequest> GoodsListScreen::detailRequest(qint64 id) const {
-    const std::optional<StockRecord> r = recordIn(_records, id);
-    if (!r)
+    // The fresh read looks for the record where the list shows it, as an edit's does.
+    const std::optional<qint64> listIndex = listIndexIn(_records, id);
+    if (!listIndex)
         return std::nullopt;
-    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id, r->productName, r->toJson(*_kind.keys),
+    const StockRecord &r = _records.at(*listIndex);
+    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r.id, r.productName, r.toJson(*_kind.keys),
                                 _kind.detailColour};
     if (const GoodsListKind::ReadNow readNow = _kind.readNow)
-        request.readNow = [readNow, seen = *r, keys = _kind.keys] { return goodsDetailNow(readNow, seen, keys); };
+        request.readNow = [readNow, seen = r, listIndex, keys = _kind.keys] {
+            return goodsDetailNow(readNow, seen, listIndex, keys);
+        };
     return request;
 }

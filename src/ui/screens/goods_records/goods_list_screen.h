@@ -55,8 +55,9 @@ struct GoodsListKind {
     // `shown`: the record as the list showed it, at `listIndex` (as for `update`).
     using Remove = std::function<QCoro::Task<>(StockRecord shown, std::optional<qint64> listIndex)>;
     Remove remove;
-    // The record the list showed as `seen`, as stored now; none when it is gone.
-    using ReadNow = std::function<QCoro::Task<std::optional<StockRecord>>(StockRecord seen)>;
+    // The record the list showed as `seen`, at `listIndex` (as for `update`), as stored now;
+    // none when it is gone.
+    using ReadNow = std::function<QCoro::Task<std::optional<StockRecord>>(StockRecord seen, std::optional<qint64> listIndex)>;
     ReadNow readNow;
 };
 
@@ -160,8 +161,9 @@ QCoro::Task<> goodsRemove(std::shared_ptr<Repo> repo, Remove remove, StockRecord
     co_await (repo.get()->*remove)(Record::fromRecord(shown), listIndex);
 }
 template <typename Repo>
-QCoro::Task<std::optional<StockRecord>> goodsReadNow(std::shared_ptr<Repo> repo, StockRecord seen) {
-    co_return co_await repo->getStoredRecord(std::move(seen));
+QCoro::Task<std::optional<StockRecord>> goodsReadNow(std::shared_ptr<Repo> repo, StockRecord seen,
+                                                     std::optional<qint64> listIndex) {
+    co_return co_await repo->getStoredRecord(std::move(seen), listIndex);
 }
 } // namespace detail
 
@@ -180,5 +182,7 @@ void bindGoodsCalls(GoodsListKind &kind, QCoro::Task<Record> (Repo::*create)(Cre
     kind.remove = [repo, remove](StockRecord shown, std::optional<qint64> listIndex) {
         return detail::goodsRemove<Record>(repo, remove, std::move(shown), listIndex);
     };
-    kind.readNow = [repo](StockRecord seen) { return detail::goodsReadNow(repo, std::move(seen)); };
+    kind.readNow = [repo](StockRecord seen, std::optional<qint64> listIndex) {
+        return detail::goodsReadNow(repo, std::move(seen), listIndex);
+    };
 }

@@ -244,7 +244,7 @@ void MoneyDialog::_fillEmployeePicker() {
 }
 
 void MoneyDialog::readListsFirst(MoneyListsRead read) {
-    if (_listsBar || !read)
+    if (UnreadListsBar::holds(_listsBar) || !read)
         return;
     // What the empty lists made of an edited record (its party and handler gone) is not known.
     _selectedParty.reset();
@@ -253,40 +253,26 @@ void MoneyDialog::readListsFirst(MoneyListsRead read) {
     _employeeWarning.reset();
     _partyPicker->setInitialValue(QVariant());
     _employeePicker->setCurrentIndex(0);
-    const QPointer<MoneyDialog> self(this);
-    const std::function<void(MoneyPickLists)> take = [self](MoneyPickLists lists) {
-        if (self)
-            self->_takeLists(std::move(lists));
-    };
-    _listsBar = new UnreadListsBar(_kind.partyNoun + QStringLiteral("和员工列表"),
-                                   [read, take] { return readListsInto<MoneyPickLists>(read, take); }, _body);
-    static_cast<QVBoxLayout *>(_body->layout())->insertWidget(0, _listsBar);
-    _enableChoices();
     _showWarnings();
-    _listsBar->start();
+    const QPointer<MoneyDialog> self(this);
+    _listsBar = UnreadListsBar::holdOffUntilRead<MoneyPickLists>(
+        static_cast<QVBoxLayout *>(_body->layout()), _kind.partyNoun + QStringLiteral("和员工列表"),
+        {_partyPicker, _employeePicker, _saveButton}, std::move(read), [self](MoneyPickLists lists) {
+            if (self)
+                self->_takeLists(std::move(lists));
+        });
 }
 
 void MoneyDialog::_takeLists(MoneyPickLists lists) {
     _parties = std::move(lists.parties);
     _employees = std::move(lists.employees);
-    if (_listsBar) {
-        _listsBar->deleteLater();
-        _listsBar = nullptr;
-    }
     if (_record)
         _prefillChoices(*_record);
     _partyPicker->setItems(dropdownItemsById(_parties));
     _partyPicker->setInitialValue(_selectedParty ? QVariant(*_selectedParty) : QVariant());
     _fillEmployeePicker();
-    _enableChoices();
     _showWarnings();
     placeAgain();
-}
-
-void MoneyDialog::_enableChoices() {
-    const bool whole = !_listsBar;
-    for (QWidget *choice : std::initializer_list<QWidget *>{_partyPicker, _employeePicker, _saveButton})
-        choice->setEnabled(whole);
 }
 
 void MoneyDialog::_showWarnings() {
@@ -319,7 +305,7 @@ QString MoneyDialog::_dateText() const {
 
 void MoneyDialog::_save() {
     // Lists not read are no empty lists: nothing is checked against them, nothing saved.
-    if (_listsBar)
+    if (UnreadListsBar::holds(_listsBar))
         return;
     std::optional<QString> refusal;
     if (!_selectedParty)

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QDate>
 #include <QList>
+#include <QPointer>
 
 #include <QCoroTask>
 
@@ -150,8 +151,6 @@ private:
     void _prefillChoices(const MoneyRecordFields &record);
     void _fillEmployeePicker();
     void _takeLists(MoneyPickLists lists);
-    // The pickers and "保存" on only while the lists are whole.
-    void _enableChoices();
     QWidget *_buildChoiceRow(QWidget *parent);
     void _showWarnings();
     QCoro::Task<> _selectDate();
@@ -190,7 +189,7 @@ private:
     TextFormFieldWithCounter *_note = nullptr;
     QPushButton *_saveButton = nullptr;
     QPushButton *_cancelButton = nullptr;
-    UnreadListsBar *_listsBar = nullptr; // while the lists are not whole
+    QPointer<UnreadListsBar> _listsBar; // holds the form off while the lists are not whole
     RecordFormSave _saving;
 };
 

@@ -351,8 +351,9 @@ QString moneyDetailTitle(const MoneyRecordFields &r, const QList<Party> &parties
 
 // The detail of a money record as stored now, titled as the list titles it.
 QCoro::Task<std::optional<DetailRecord>> moneyDetailNow(MoneyListKind::ReadNow readNow, MoneyRecordFields seen,
-                                                        const MoneyRecordKeys *keys, QList<Party> parties, QString unknown) {
-    const std::optional<MoneyRecordFields> now = co_await readNow(std::move(seen));
+                                                        std::optional<qint64> listIndex, const MoneyRecordKeys *keys,
+                                                        QList<Party> parties, QString unknown) {
+    const std::optional<MoneyRecordFields> now = co_await readNow(std::move(seen), listIndex);
     if (!now)
         co_return std::nullopt;
     co_return DetailRecord{moneyDetailTitle(*now, parties, unknown), MoneyRecordIo::toJson(*now, *keys)};
@@ -361,15 +362,18 @@ QCoro::Task<std::optional<DetailRecord>> moneyDetailNow(MoneyListKind::ReadNow r
 } // namespace
 
 std::optional<RecordDetailRequest> MoneyListScreen::detailRequest(qint64 id) const {
-    const std::optional<MoneyRecordFields> r = recordIn(_records, id);
-    if (!r)
+    // The fresh read looks for the record where the list shows it, as an edit's does.
+    const std::optional<qint64> listIndex = listIndexIn(_records, id);
+    if (!listIndex)
         return std::nullopt;
-    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r->id,
-                                moneyDetailTitle(*r, _parties, _kind.unknownPartyTitle), MoneyRecordIo::toJson(*r, *_kind.keys),
+    const MoneyRecordFields &r = _records.at(*listIndex);
+    RecordDetailRequest request{_kind.texts.entityType, _kind.typeLabel, r.id,
+                                moneyDetailTitle(r, _parties, _kind.unknownPartyTitle), MoneyRecordIo::toJson(r, *_kind.keys),
                                 _kind.detailColour};
     if (const MoneyListKind::ReadNow readNow = _kind.readNow)
-        request.readNow = [readNow, seen = *r, keys = _kind.keys, parties = _parties, unknown = _kind.unknownPartyTitle] {
-            return moneyDetailNow(readNow, seen, keys, parties, unknown);
+        request.readNow = [readNow, seen = r, listIndex, keys = _kind.keys, parties = _parties,
+                           unknown = _kind.unknownPartyTitle] {
+            return moneyDetailNow(readNow, seen, listIndex, keys, parties, unknown);
         };
     return request;
 }

@@ -59,8 +59,10 @@ struct MoneyListKind {
     // `shown`: the record as the list showed it, at `listIndex` (as for `update`).
     using Remove = std::function<QCoro::Task<>(MoneyRecordFields shown, std::optional<qint64> listIndex)>;
     Remove remove;
-    // The record the list showed as `seen`, as stored now; none when it is gone.
-    using ReadNow = std::function<QCoro::Task<std::optional<MoneyRecordFields>>(MoneyRecordFields seen)>;
+    // The record the list showed as `seen`, at `listIndex` (as for `update`), as stored now;
+    // none when it is gone.
+    using ReadNow = std::function<QCoro::Task<std::optional<MoneyRecordFields>>(MoneyRecordFields seen,
+                                                                                std::optional<qint64> listIndex)>;
     ReadNow readNow;
 };
 
@@ -174,8 +176,9 @@ QCoro::Task<> moneyCall(std::shared_ptr<Repo> repo, Call call) {
     co_await call(*repo);
 }
 template <typename Repo>
-QCoro::Task<std::optional<MoneyRecordFields>> moneyReadNow(std::shared_ptr<Repo> repo, MoneyRecordFields seen) {
-    co_return co_await repo->getStoredRecord(std::move(seen));
+QCoro::Task<std::optional<MoneyRecordFields>> moneyReadNow(std::shared_ptr<Repo> repo, MoneyRecordFields seen,
+                                                           std::optional<qint64> listIndex) {
+    co_return co_await repo->getStoredRecord(std::move(seen), listIndex);
 }
 } // namespace detail
 
@@ -208,5 +211,7 @@ void bindMoneyCalls(MoneyListKind &kind, QCoro::Task<QList<Party>> (PartyRepo::*
             co_await (r.*remove)(Record::fromFields(shown), listIndex);
         });
     };
-    kind.readNow = [repo](MoneyRecordFields seen) { return detail::moneyReadNow(repo, std::move(seen)); };
+    kind.readNow = [repo](MoneyRecordFields seen, std::optional<qint64> listIndex) {
+        return detail::moneyReadNow(repo, std::move(seen), listIndex);
+    };
 }

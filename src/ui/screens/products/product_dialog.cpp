@@ -208,36 +208,28 @@ void ProductDialog::_fillSuppliers() {
 }
 
 void ProductDialog::readSuppliersFirst(SupplierListRead read) {
-    if (_listsBar || !read)
+    if (UnreadListsBar::holds(_listsBar) || !read)
         return;
     // The product's supplier is not known to be deleted, nor "未分配供应商" chosen.
     _deletedSupplierMessage.reset();
     _warningBox->hide();
     _supplierBox->setCurrentIndex(-1);
     const QPointer<ProductDialog> self(this);
-    const std::function<void(QList<Supplier>)> take = [self](QList<Supplier> suppliers) {
-        if (self)
-            self->_takeSuppliers(std::move(suppliers));
-    };
-    _listsBar = new UnreadListsBar(QStringLiteral("供应商列表"),
-                                   [read, take] { return readListsInto<QList<Supplier>>(read, take); }, _form);
-    static_cast<QVBoxLayout *>(_form->layout())->insertWidget(0, _listsBar);
-    _supplierBox->setEnabled(false);
-    _saveButton->setEnabled(false);
-    _listsBar->start();
+    _listsBar = UnreadListsBar::holdOffUntilRead<QList<Supplier>>(
+        static_cast<QVBoxLayout *>(_form->layout()), QStringLiteral("供应商列表"), {_supplierBox, _saveButton},
+        std::move(read), [self](QList<Supplier> suppliers) {
+            if (self)
+                self->_takeSuppliers(std::move(suppliers));
+        });
 }
+
+bool ProductDialog::suppliersUnread() const { return UnreadListsBar::holds(_listsBar); }
 
 void ProductDialog::_takeSuppliers(QList<Supplier> suppliers) {
     _suppliers = std::move(suppliers);
-    if (_listsBar) {
-        _listsBar->deleteLater();
-        _listsBar = nullptr;
-    }
     _fillSuppliers();
     _supplierBox->setCurrentIndex(0);
     _prefillSupplier();
-    _supplierBox->setEnabled(true);
-    _saveButton->setEnabled(true);
     placeAgain();
 }
 
@@ -259,7 +251,7 @@ void ProductDialog::_prefillSupplier() {
 
 std::optional<Json> ProductDialog::save() {
     // Suppliers not read are no empty list: nothing is saved against it.
-    if (_listsBar)
+    if (UnreadListsBar::holds(_listsBar))
         return std::nullopt;
     const bool nameValid = _nameController->validate();
     // A stock left as prefilled is the stored one, held whatever its sign or digits: only a

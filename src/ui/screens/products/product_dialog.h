@@ -6,6 +6,8 @@
 #include "widgets/dialogs/overlay_dialog.h"
 #include "widgets/fields/record_form_save.h"
 
+#include <QPointer>
+
 #include <QCoroTask>
 
 #include <optional>
@@ -67,7 +69,7 @@ public:
     // move the product to no supplier); then it offers them and, for an edit, chooses the
     // product's supplier as if opened with them. Meanwhile that supplier is not called deleted.
     void readSuppliersFirst(SupplierListRead read);
-    bool suppliersUnread() const { return _listsBar != nullptr; }
+    bool suppliersUnread() const;
 
     bool isSaving() const { return _saving.isSaving(); }
     // While a save is on its way the dialog only closes accepted.
@@ -104,6 +106,6 @@ private:
     QWidget *_actions = nullptr;
     QLabel *_warningText = nullptr;
     QPushButton *_saveButton = nullptr;
-    UnreadListsBar *_listsBar = nullptr; // while the suppliers are not read
+    QPointer<UnreadListsBar> _listsBar; // holds the form off while the suppliers are not read
     RecordFormSave _saving;
 };

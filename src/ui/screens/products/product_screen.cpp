@@ -296,12 +296,19 @@ QCoro::Task<> ProductScreen::fetchProducts(bool isRefresh) {
     const ScreenActionOptions options = loadOptions(load, isRefresh, QStringLiteral("获取产品列表失败"));
     const std::function<QCoro::Task<>()> fetch = [this, self, load, products, suppliers]() -> QCoro::Task<> {
         const int pageSize = shownPageSize();
-        // The rows show their suppliers' names: page 1 comes with the suppliers, read side by side.
+        // From a server a small first page shows the first rows at once; the rest follows in
+        // large pages, from page 1 again.
+        const int firstPageSize = shownFirstPageSize();
+        // The rows show their suppliers' names: the first page asked for comes with the
+        // suppliers, read side by side, and only that one.
         auto supplierList = std::make_shared<QList<Supplier>>();
-        auto readPage = [products, suppliers, pageSize, supplierList](int page) -> QCoro::Task<PaginatedResponse<Product>> {
-            if (page != 1)
-                co_return co_await products->getProducts(page, pageSize);
-            auto [first, list] = co_await whenAll(products->getProducts(1, pageSize), suppliers->getAllSuppliers());
+        auto suppliersAsked = std::make_shared<bool>(false);
+        auto readPage = [products, suppliers, supplierList,
+                         suppliersAsked](int page, int size) -> QCoro::Task<PaginatedResponse<Product>> {
+            if (*suppliersAsked)
+                co_return co_await products->getProducts(page, size);
+            *suppliersAsked = true;
+            auto [first, list] = co_await whenAll(products->getProducts(page, size), suppliers->getAllSuppliers());
             *supplierList = std::move(list);
             co_return first;
         };
@@ -313,7 +320,7 @@ QCoro::Task<> ProductScreen::fetchProducts(bool isRefresh) {
             return takePageSoFar(this, self, load, state, all, pass, QStringLiteral("获取产品列表失败: "));
         };
         auto [all, highlight] = co_await endingPagesSoFar(
-            state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(QStringLiteral("product"))));
+            state, whenAll(readAllPagesShowingFirst(readPage, firstPageSize, pageSize, onPage), loadHighlight(QStringLiteral("product"))));
         if (!self || !isCurrentLoad(load))
             co_return;
         const Pass pass = _currentPass(supplierIdsOf(*supplierList));

@@ -76,7 +76,7 @@ void FinancialStatisticsDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(Qt::NoPen);
     painter->setBrush(MaterialColors::amber.shade(100));
     painter->drawRoundedRect(tile, 8, 8);
-    const MaterialIcons::Glyph pageIcon = model && model->pageIcon() ? model->pageIcon() : MaterialIcons::Glyph("calendar_view_day");
+    const MaterialIcons::Glyph pageIcon = model && model->pageIcon() ? model->pageIcon() : financialPageGlyph(true);
     MaterialIcons::icon(pageIcon, MaterialColors::amber.shade(800), 20)
         .paint(painter, tile.adjusted(7, 7, -7, -7));
     painter->setPen(QColor(0x21, 0x21, 0x21));

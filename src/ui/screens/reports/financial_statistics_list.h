@@ -10,6 +10,12 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+// The icon of a statistics page wherever it shows (its tab, its heading, its cards, its empty
+// state): a day for the daily page, a range for the monthly one.
+constexpr MaterialIcons::Glyph financialPageGlyph(bool daily) {
+    return daily ? MaterialIcons::Glyph("calendar_view_day") : MaterialIcons::Glyph("date_range");
+}
+
 class FinancialStatisticsModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -254,8 +254,8 @@ void FinancialStatisticsScreen::_build() {
     _tabs->setObjectName(QStringLiteral("statisticsTabs"));
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);
-    _tabs->addTab(MaterialIcons::icon("calendar_view_day", kAccent, 18), QStringLiteral("每日统计"));
-    _tabs->addTab(MaterialIcons::icon("date_range", kAccent, 18), QStringLiteral("每月统计"));
+    _tabs->addTab(MaterialIcons::icon(financialPageGlyph(true), kAccent, 18), QStringLiteral("每日统计"));
+    _tabs->addTab(MaterialIcons::icon(financialPageGlyph(false), kAccent, 18), QStringLiteral("每月统计"));
     connect(_tabs, &QTabBar::currentChanged, this, &FinancialStatisticsScreen::_selectTab);
     layout->addWidget(_tabs);
 
@@ -334,7 +334,7 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 
     auto *empty = new QWidget(page.states);
     empty->setObjectName(QStringLiteral("emptyState"));
-    const MaterialIcons::Glyph pageIcon = tab == 0 ? MaterialIcons::Glyph("calendar_view_day") : MaterialIcons::Glyph("date_range");
+    const MaterialIcons::Glyph pageIcon = financialPageGlyph(tab == 0);
     page.model->setPageIcon(pageIcon);
     const EmptyStateParts parts = makeEmptyStateBody(empty, MaterialIcons::icon(pageIcon, MaterialColors::grey.shade(400), 72));
     page.emptyTitle = parts.title;
@@ -371,9 +371,7 @@ void FinancialStatisticsScreen::_refresh() {
                                                                                                  : QStringLiteral(" ↑")));
     const bool daily = _selectedTabIndex == 0;
     _heading->setText(daily ? QStringLiteral("每日财务统计") : QStringLiteral("每月财务统计"));
-    _headingIcon->setPixmap(MaterialIcons::icon(daily ? MaterialIcons::Glyph("calendar_view_day") : MaterialIcons::Glyph("date_range"),
-                                                kAccent, 20)
-                                .pixmap(20, 20));
+    _headingIcon->setPixmap(MaterialIcons::icon(financialPageGlyph(daily), kAccent, 20).pixmap(20, 20));
     {
         const QSignalBlocker block(_tabs);
         _tabs->setCurrentIndex(_selectedTabIndex);

@@ -78,14 +78,18 @@ QCoro::Task<> PartyListPage::fetchParties(bool isRefresh) {
     const std::function<QCoro::Task<>()> fetch = [this, self, load, getPage, entityType,
                                                   failurePrefix]() -> QCoro::Task<> {
         const int pageSize = shownPageSize();
-        auto readPage = [getPage, pageSize](int page) { return getPage(page, pageSize); };
+        // Read as every list shown while it comes in: where a server serves pages, a small first
+        // page shows the first rows at once and the rest follows in large pages. The parties'
+        // server form has no pages (its first page is the whole list), so there it is one request.
+        const int firstPageSize = shownFirstPageSize();
+        auto readPage = [getPage](int page, int size) { return getPage(page, size); };
         auto state = std::make_shared<PagesSoFar<Party>>();
         auto onPage = [this, self, load, state, failurePrefix](const AllRecords<Party> &all) {
             const std::function<QCoro::Task<>()> pass = [this, load, state] { return _showPartiesSoFar(load, state); };
             return takePageSoFar(this, self, load, state, all, pass, failurePrefix);
         };
         auto [all, highlight] = co_await endingPagesSoFar(
-            state, whenAll(readAllPagesWithProgress(readPage, pageSize, onPage), loadHighlight(entityType)));
+            state, whenAll(readAllPagesShowingFirst(readPage, firstPageSize, pageSize, onPage), loadHighlight(entityType)));
         if (!self || !isCurrentLoad(load))
             co_return;
         const QString field = _sortField;

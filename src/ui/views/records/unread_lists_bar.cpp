@@ -6,31 +6,50 @@
 #include "widgets/lists/load_failure_bar.h"
 
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-UnreadListsBar::UnreadListsBar(QString what, std::function<QCoro::Task<>()> read, QWidget *parent)
-    : QWidget(parent), _what(std::move(what)), _readLists(std::move(read)) {
+namespace {
+
+QList<QPointer<QWidget>> unreadBarHeldOff(const QList<QWidget *> &widgets) {
+    QList<QPointer<QWidget>> guarded;
+    for (QWidget *widget : widgets)
+        if (widget)
+            guarded.append(widget);
+    return guarded;
+}
+
+} // namespace
+
+UnreadListsBar::UnreadListsBar(QVBoxLayout *column, QString what, QList<QWidget *> heldOff, Read read)
+    : QWidget(column->parentWidget()), _what(std::move(what)), _heldOff(unreadBarHeldOff(heldOff)),
+      _readLists(std::move(read)) {
     setObjectName(QStringLiteral("unreadListsBar"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
     _readingLine = new QLabel(this);
     _readingLine->setObjectName(QStringLiteral("listsReadingText"));
     _readingLine->setTextFormat(Qt::PlainText);
     _readingLine->setWordWrap(true);
     _readingLine->setStyleSheet(QStringLiteral("color: %1;").arg(MaterialColors::grey.shade(700).name()));
     _readingLine->hide();
-    column->addWidget(_readingLine);
+    lines->addWidget(_readingLine);
     _failureBar = new LoadFailureBar(this);
     _failureBar->textLabel()->setObjectName(QStringLiteral("listsFailureText"));
     _failureBar->retryButton()->setObjectName(QStringLiteral("listsRetryButton"));
-    connect(_failureBar, &LoadFailureBar::retryRequested, this, &UnreadListsBar::start);
-    column->addWidget(_failureBar);
+    connect(_failureBar, &LoadFailureBar::retryRequested, this, &UnreadListsBar::_start);
+    lines->addWidget(_failureBar);
+    column->insertWidget(0, this);
+    _setHeldOffEnabled(false);
 }
 
-void UnreadListsBar::start() {
+void UnreadListsBar::_setHeldOffEnabled(bool enabled) {
+    for (const QPointer<QWidget> &widget : _heldOff)
+        if (widget)
+            widget->setEnabled(enabled);
+}
+
+void UnreadListsBar::_start() {
     if (!_reading)
         detached(_read(), QStringLiteral("读取列表失败: "));
 }
@@ -42,10 +61,11 @@ QCoro::Task<> UnreadListsBar::_read() {
     _readingLine->setText(QStringLiteral("正在读取") + _what + QStringLiteral("…"));
     _readingLine->show();
     show();
+    std::function<void()> handOver;
     QString failure;
     try {
         auto read = _readLists();
-        co_await std::move(read);
+        handOver = co_await std::move(read);
     } catch (const std::exception &e) {
         failure = failureMessage(e);
     }
@@ -58,6 +78,11 @@ QCoro::Task<> UnreadListsBar::_read() {
         _failureBar->showFailure(_what + QStringLiteral("读取失败：") + failure);
         co_return;
     }
+    _holding = false;
     hide();
-    emit listsRead();
+    _setHeldOffEnabled(true);
+    handOver();
+    // Taking the lists may have closed the form, and this bar with it.
+    if (self)
+        deleteLater();
 }

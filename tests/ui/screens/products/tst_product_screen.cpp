@@ -25,6 +25,7 @@
 #include "views/parties/positioned_list_view.h"
 #include "views/parties/product_card_delegate.h"
 #include "views/parties/product_list_model.h"
+#include "views/records/shown_page_size.h"
 #include "widgets/fields/record_search_field.h"
 #include "widgets/lists/load_failure_bar.h"
 #include "widgets/lists/load_state_view.h"
@@ -75,6 +76,7 @@ private slots:
     void rowsAndRequests();
     void everyProductIsListed_data() { addStorageModes(); }
     void everyProductIsListed();
+    void firstRowsFromASmallPage();
     void supplierFilter_data() { addStorageModes(); }
     void supplierFilter();
     void searchAndSort_data() { addStorageModes(); }
@@ -141,9 +143,10 @@ void TstProductScreen::rowsAndRequests() {
     QCOMPARE(screen->findChild<QToolButton *>("deleteModeButton")->toolTip(), QStringLiteral("取消"));
 
     if (onFakeServer(*_ws, "the list's requests, from the fake's request log")) {
+        // The small first page holds the whole list: no large page follows.
         const QList<FakeRequest> pages = _ws->server().requestsTo("GET", QStringLiteral("/api/products"));
         QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=10000"));
+        QCOMPARE(pages.first().rawQuery, QStringLiteral("page=1&page_size=%1").arg(kServerFirstPageSize));
         QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/suppliers/all")).size(), 1);
     }
 }
@@ -174,8 +177,44 @@ void TstProductScreen::everyProductIsListed() {
         QStringList queries;
         for (const FakeRequest &request : _ws->server().requestsTo("GET", QStringLiteral("/api/products")))
             queries << request.rawQuery;
+        // The small first page, then the list from page 1 again in large pages, asked for
+        // together (they may come in either order).
+        QVERIFY(!queries.isEmpty());
+        QCOMPARE(queries.takeFirst(), QStringLiteral("page=1&page_size=%1").arg(kServerFirstPageSize));
+        queries.sort();
         QCOMPARE(queries, (QStringList{"page=1&page_size=1000", "page=2&page_size=1000"}));
+        QCOMPARE(_ws->server().requestsTo("GET", QStringLiteral("/api/suppliers/all")).size(), 1);
     }
+}
+
+// On a server the first rows come from a small first page at once, while the large pages that
+// read the rest are still on their way; the suppliers are read once, beside that first page.
+void TstProductScreen::firstRowsFromASmallPage() {
+    _ws = std::make_unique<DualModeWorkspace>(StorageMode::Server, TestServer::OwnFake);
+    FAKE_SERVER_ONLY(*_ws, "holds the large pages back");
+    seedProducts(*_ws, 250);
+    FakeBusinessServer *server = &_ws->server();
+    server->setRequestObserver([server](const FakeRequest &r) {
+        if (r.path == QLatin1String("/api/products") &&
+            r.queryValue(QStringLiteral("page_size")) != QString::number(kServerFirstPageSize))
+            server->fault("GET", QStringLiteral("/api/products"), FakeFault::heldBack());
+    });
+    ProductScreen *screen = open();
+    QTRY_COMPARE(screen->model()->rowCount(), kServerFirstPageSize);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("正在加载 100 / 250"));
+    QVERIFY(inNameOrder(shownNames(screen)));
+    QVERIFY(screen->isLoading());
+    server->setRequestObserver({});
+    server->releaseHeld();
+    waitLoaded(screen);
+    QCOMPARE(screen->model()->rowCount(), 250);
+    QCOMPARE(label(screen, "countLabel"), QStringLiteral("共 250 个品种"));
+    QStringList queries;
+    for (const FakeRequest &request : server->requestsTo("GET", QStringLiteral("/api/products")))
+        queries << request.rawQuery;
+    QCOMPARE(queries, (QStringList{QStringLiteral("page=1&page_size=%1").arg(kServerFirstPageSize),
+                                   QStringLiteral("page=1&page_size=%1").arg(kFullReadPageSize)}));
+    QCOMPARE(server->requestsTo("GET", QStringLiteral("/api/suppliers/all")).size(), 1);
 }
 
 void TstProductScreen::supplierFilter() {
