@@ -112,4 +112,8 @@ QIcon icon(Glyph glyph, const QColor &colour, int size) {
     return QIcon(new GlyphIconEngine(glyph.codePoint(), colour, size));
 }
 
+QIcon sortOrderIcon(bool descending, const QColor &colour, int size) {
+    return descending ? icon("arrow_downward", colour, size) : icon("arrow_upward", colour, size);
+}
+
 } // namespace MaterialIcons

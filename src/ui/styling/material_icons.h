@@ -14,6 +14,8 @@ namespace MaterialIcons {
 // device pixel ratio of each pixmap asked of it, so it stays sharp on any screen; the disabled
 // look is the style's, as for any other icon. No glyph gives an empty icon.
 QIcon icon(Glyph glyph, const QColor &colour, int size);
+// The arrow of a list's order button: down while the newest (or largest) comes first.
+QIcon sortOrderIcon(bool descending, const QColor &colour, int size);
 
 // The family of the icon font, loaded from the resources on first use; empty when it cannot be
 // loaded.

@@ -293,7 +293,7 @@ void ProductDetailScreen::_refresh() {
 
 void ProductDetailScreen::_refreshActions() {
     const QColor fg = appBarIconColour();
-    _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
+    _sortButton->setIcon(MaterialIcons::sortOrderIcon(_sortDescending, fg, 22));
     _typeOrderButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));
     _exportButton->setIcon(MaterialIcons::icon("share", fg, 22));
 }

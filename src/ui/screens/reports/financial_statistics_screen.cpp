@@ -356,8 +356,7 @@ QWidget *FinancialStatisticsScreen::_buildStatisticsView(int tab) {
 
 void FinancialStatisticsScreen::_refresh() {
     const QColor foreground = appBarIconColour();
-    _orderButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", foreground, 22)
-                                          : MaterialIcons::icon("arrow_upward", foreground, 22));
+    _orderButton->setIcon(MaterialIcons::sortOrderIcon(_sortDescending, foreground, 22));
     _orderButton->setToolTip(orderText(_sortDescending));
     // A failure with nothing read has no figures: it is shown, never as days without records.
     const bool nothingRead = _dailyStats.isEmpty() && _monthlyStats.isEmpty();

@@ -104,7 +104,7 @@ ReportHeading makeReportHeading(const QIcon &icon, const QString &text, const QC
 void showSortOrder(const ReportHeading &heading, bool descending, const QColor &accent) {
     heading.sortText->setText(QStringLiteral("排序: ") + (descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前")));
     heading.sortIcon->setPixmap(
-        (descending ? MaterialIcons::icon("arrow_downward", accent, 18) : MaterialIcons::icon("arrow_upward", accent, 18)).pixmap(18, 18));
+        MaterialIcons::sortOrderIcon(descending, accent, 18).pixmap(18, 18));
 }
 
 ReportBody makeReportBody(const QColor &accent, const QIcon &emptyIcon, QWidget *parent) {

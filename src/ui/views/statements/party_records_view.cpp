@@ -219,7 +219,7 @@ Page buildPage(QWidget *screen, const QString &partyName, const PageLook &look, 
 
 void showActions(const Page &page, bool descending, bool firstFirst, const RecordKinds &kinds) {
     const QColor fg = appBarIconColour();
-    page.sortButton->setIcon(descending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
+    page.sortButton->setIcon(MaterialIcons::sortOrderIcon(descending, fg, 22));
     page.sortButton->setToolTip(descending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     page.tieButton->setIcon(MaterialIcons::icon("swap_vert", fg, 22));
     page.tieButton->setToolTip((firstFirst ? kinds.first : kinds.second) + QStringLiteral("在前"));

@@ -343,7 +343,7 @@ void StatementScreen::_refresh() {
 
 void StatementScreen::_refreshActions() {
     const QColor fg = appBarIconColour();
-    _sortButton->setIcon(_sortDescending ? MaterialIcons::icon("arrow_downward", fg, 22) : MaterialIcons::icon("arrow_upward", fg, 22));
+    _sortButton->setIcon(MaterialIcons::sortOrderIcon(_sortDescending, fg, 22));
     _sortButton->setToolTip(_sortDescending ? QStringLiteral("最新在前") : QStringLiteral("最早在前"));
     const bool unified = _viewMode == QLatin1String("unified");
     _viewModeButton->setIcon(unified ? MaterialIcons::icon("view_agenda", fg, 22) : MaterialIcons::icon("view_stream", fg, 22));
