@@ -25,12 +25,17 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
 #include <sys/resource.h>
 
 namespace {
+
+// The cases asked for on the command line: those whose name starts with it.
+QString onlyCases;
+bool caseWanted(const QString &name) { return name.startsWith(onlyCases); }
 
 double peakMemoryMb() {
   rusage usage{};
@@ -83,6 +88,8 @@ QString tableOfRows(int rows) {
 
 void helpPage(DualModeWorkspace &ws, const QString &what,
               const QString &manual) {
+  if (!caseWanted(what))
+    return;
   ws.server().state().helpTexts[QStringLiteral("/api/help")] = manual.toUtf8();
   StallMeter stall;
   QElapsedTimer t;
@@ -107,29 +114,48 @@ void helpPage(DualModeWorkspace &ws, const QString &what,
   const qint64 jumpMs = jump.elapsed();
   report(what, shown, stallUntilShown,
          QStringLiteral("%1 KB, %2 sections shown, %3 widgets; longest stall within "
-                        "500 ms after %4 ms, last section found in %5 ms")
+                        "500 ms after %4 ms (its own processor time %6 ms), last section found in %5 ms")
              .arg(manual.toUtf8().size() / 1024)
              .arg(screen.tocItems().size())
              .arg(screen.findChildren<QWidget *>().size())
              .arg(stallAfter)
-             .arg(jumpMs));
+             .arg(jumpMs)
+             .arg(stall.longestCpuMs(), 0, 'f', 0));
 }
 
+// As the update dialog shows them: read off the window's thread, then shown in a view of the
+// dialog's size.
 void releaseNotes(const QString &what, const QString &notes) {
+  if (!caseWanted(what))
+    return;
   StallMeter stall;
   QElapsedTimer t;
   t.start();
   MarkdownLook look;
-  MarkdownView view(notes, look, false);
-  view.resize(560, 600);
-  view.show();
+  look.body = 12;
+  look.margin = 10;
+  MarkdownRead read = await(readMarkdownInBackground({notes}, look));
+  QWidget dialog;
+  auto *layout = new QVBoxLayout(&dialog);
+  auto *view = new MarkdownView(std::move(read), look, false, &dialog);
+  view->setMaximumHeight(300);
+  layout->addWidget(view);
+  dialog.resize(560, 400);
+  dialog.show();
   QCoreApplication::processEvents();
-  report(what, t.elapsed(), stall.longestMs(),
-         QStringLiteral("%1 KB").arg(notes.toUtf8().size() / 1024));
+  const qint64 shown = t.elapsed();
+  settle(300); // what is laid out after it shows
+  report(what, shown, stall.longestMs(),
+         QStringLiteral("%1 KB, %2 blocks; the longest stall's own processor time %3 ms")
+             .arg(notes.toUtf8().size() / 1024)
+             .arg(view->document()->blockCount())
+             .arg(stall.longestCpuMs(), 0, 'f', 0));
 }
 
 void assistantStream(const QString &what,
                      const std::function<QString(int)> &piece) {
+  if (!caseWanted(what))
+    return;
   constexpr int pieces = 100000;
   FakeChatServer chat;
   ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
@@ -185,10 +211,11 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   DualModeWorkspace ws(StorageMode::Server);
   // An argument runs only the cases whose name starts with it ("help",
-  // "release", "assistant").
+  // "release", "assistant", "help: a table").
   const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  onlyCases = only;
   const auto wanted = [&only](const QString &name) {
-    return only.isEmpty() || name.startsWith(only);
+    return only.isEmpty() || name.startsWith(only) || only.startsWith(name);
   };
 
   if (wanted(QStringLiteral("help"))) {

@@ -78,7 +78,7 @@ MarkdownRead readMarkdown(const QStringList &parts, const MarkdownLook &look, co
     MarkdownRead read;
     read.document = std::make_unique<QTextDocument>();
     QTextDocument *document = read.document.get();
-    document->setDocumentMargin(0);
+    document->setDocumentMargin(look.margin);
     document->setDefaultFont(font);
     for (const QString &part : parts) {
         const QString bounded = LayoutText::boundedMarkdown(part, MarkdownView::maxShownChars, MarkdownView::maxShownLines);
@@ -126,17 +126,38 @@ MarkdownView::MarkdownView(const QStringList &parts, const MarkdownLook &look, b
     : MarkdownView(readMarkdown(parts, look, markdownBodyFont(look.body)), look, fitHeight, parent) {}
 
 MarkdownView::MarkdownView(MarkdownRead read, const MarkdownLook &look, bool fitHeight, QWidget *parent)
-    : QTextBrowser(parent), _fitHeight(fitHeight), _partBlocks(std::move(read.partBlocks)) {
+    : QTextBrowser(parent), _fitHeight(fitHeight), _waiting(std::move(read.document)), _partBlocks(std::move(read.partBlocks)) {
     setObjectName(QStringLiteral("markdownView"));
     prepareMarkdownBrowser(this, look.body, fitHeight);
-    QTextDocument *document = read.document.release();
+    if (isVisible())
+        _showText();
+}
+
+void MarkdownView::showEvent(QShowEvent *event) {
+    // By now a layout has given the view its place: the text is laid out once, at the width it
+    // is shown at.
+    if (_waiting)
+        _showText();
+    QTextBrowser::showEvent(event);
+}
+
+void MarkdownView::_showText() {
+    QTextDocument *document = _waiting.release();
     document->setParent(this);
+    // A view whose text is taller than it shows a scroll bar: laid out without one first, the text
+    // would be laid out again as soon as the bar takes its width. A short text loses the bar
+    // below, and is laid out again at the whole width, which costs little for a short text.
+    const bool barAsNeeded = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (barAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setDocument(document);
     // The font the view has by now (from its class, or a style), where it is not the one read with.
     if (document->defaultFont() != font())
         document->setDefaultFont(font());
     // At the start: the view brings its cursor into view when it shows.
     setTextCursor(QTextCursor(document));
+    if (barAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A change of the text or of its font (a new style) is measured afresh.
     connect(document, &QTextDocument::contentsChanged, this, [this] { _heightAtWidth = {-1, 0}; });
     connect(document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
@@ -144,15 +165,19 @@ MarkdownView::MarkdownView(MarkdownRead read, const MarkdownLook &look, bool fit
         if (_fitHeight)
             updateGeometry();
     });
+    _heightAtWidth = {-1, 0};
+    if (_fitHeight)
+        updateGeometry();
+    emit textShown();
 }
 
 QTextBlock MarkdownView::partBlock(int index) const {
-    return index >= 0 && index < _partBlocks.size() ? document()->findBlockByNumber(_partBlocks[index]) : QTextBlock();
+    return index >= 0 && index < _partBlocks.size() ? markdownDocument()->findBlockByNumber(_partBlocks[index]) : QTextBlock();
 }
 
 std::optional<int> MarkdownView::partTop(int index) const {
     const QTextBlock block = partBlock(index);
-    if (!block.isValid())
+    if (!block.isValid() || _waiting)
         return std::nullopt;
     // Asking for a block's place lays the document out down to it (and no further).
     return int(document()->documentLayout()->blockBoundingRect(block).top());

@@ -53,6 +53,9 @@ struct MarkdownLook {
     double lineHeight = 1.6;
     double headings[4] = {24, 20, 18, 16};
     QColor headingColours[4] = {};
+    // The space around the text, scrolling with it. Part of the read: set on a document a view
+    // shows already, it would lay the whole text out once more.
+    double margin = 0;
 };
 
 // A Markdown text of one or more parts read into the document a MarkdownView shows (each part
@@ -90,10 +93,18 @@ public:
     // A text read already (`readMarkdownInBackground`); the view takes its document.
     MarkdownView(MarkdownRead read, const MarkdownLook &look, bool fitHeight, QWidget *parent = nullptr);
 
+    // The text it shows. Until the view is first shown the text waits beside it, and `document()`
+    // is an empty one: a view lays its text out whenever its width is set, and before it is shown
+    // that width is a made-up one, so a long table would be laid out whole for nothing (tens of
+    // milliseconds of the window's time each time).
+    QTextDocument *markdownDocument() const { return _waiting ? _waiting.get() : document(); }
+    // Whether its text is in the view (it has been shown).
+    bool showsText() const { return !_waiting; }
+
     // The block that part `index` begins with (invalid when there is no such part).
     QTextBlock partBlock(int index) const;
     // The top of part `index` in the document laid out at the viewport's width, in pixels from
-    // the document's top; none when there is no such part.
+    // the document's top; none when there is no such part or the text is not in the view yet.
     std::optional<int> partTop(int index) const;
 
     bool hasHeightForWidth() const override { return _fitHeight; }
@@ -101,11 +112,19 @@ public:
     QSize sizeHint() const override;
     QVariant loadResource(int type, const QUrl &name) override;
 
+signals:
+    // The text was put in the view (at its first showing): what is measured on it can be now.
+    void textShown();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void _showText();
+
     bool _fitHeight;
+    std::unique_ptr<QTextDocument> _waiting;
     // The number of each part's first block.
     QList<int> _partBlocks;
     // The last height measured and its width: a page of many views asks each one again and

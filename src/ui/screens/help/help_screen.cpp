@@ -36,6 +36,7 @@ MarkdownLook manualLook() {
     look.headingColours[1] = QColor(0x38, 0x8E, 0x3C);
     look.headingColours[2] = QColor(0x42, 0x42, 0x42);
     look.headingColours[3] = QColor(0x75, 0x75, 0x75);
+    look.margin = 16; // scrolls with the text
     return look;
 }
 
@@ -134,7 +135,6 @@ QCoro::Task<> HelpScreen::_loadHelp() {
 QWidget *HelpScreen::_buildManual(MarkdownRead read) {
     _manual = new MarkdownView(std::move(read), manualLook(), false);
     _manual->setObjectName(QStringLiteral("manualView"));
-    _manual->document()->setDocumentMargin(16); // scrolls with the text
     connect(_manual, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { followLink(url.toString(QUrl::FullyEncoded)); });
     _scrolling = new QPropertyAnimation(_manual->verticalScrollBar(), "value", _manual);
     _scrolling->setObjectName(QStringLiteral("sectionScroll"));

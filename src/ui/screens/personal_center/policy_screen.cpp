@@ -43,13 +43,13 @@ QCoro::Task<> PolicyScreen::_loadContent() {
         look.headings[0] = 24;
         look.headings[1] = 20;
         look.headings[2] = 18;
+        look.margin = 16; // scrolls with the text
         // Read off the window's thread: the text comes from outside.
         MarkdownRead read = co_await readMarkdownInBackground({*result.text}, look);
         if (!self || !_loads.isCurrent(load))
             co_return;
         auto *text = new MarkdownView(std::move(read), look, false);
         text->setObjectName(QStringLiteral("policyText"));
-        text->document()->setDocumentMargin(16);
         _view->showContent(text);
     } else if (result.status != 0) {
         _view->showError(QStringLiteral("加载失败（状态码：%1）").arg(result.status));

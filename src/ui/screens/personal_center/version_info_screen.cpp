@@ -157,6 +157,7 @@ QCoro::Task<> VersionInfoScreen::_showUpdateInfoDialog(UpdateInfo info) {
     look.headings[1] = 16;
     look.headings[2] = 14;
     look.headings[3] = 12;
+    look.margin = 10;
     // The notes come from outside: read off the window's thread before the dialog is made.
     std::optional<MarkdownRead> read;
     if (!info.releaseNotes.isEmpty()) {
@@ -170,11 +171,12 @@ QCoro::Task<> VersionInfoScreen::_showUpdateInfoDialog(UpdateInfo info) {
     if (read) {
         auto *notes = new MarkdownView(std::move(*read), look, false, dialog);
         notes->setObjectName(QStringLiteral("releaseNotes"));
-        notes->document()->setDocumentMargin(10);
         notes->setStyleSheet(QStringLiteral("QTextBrowser { background: #F5F5F5; border-radius: 8px; }"));
         notes->setMaximumHeight(300);
-        // Measured only as far as the 300 it may take.
-        notes->setMinimumHeight(qMin(300, documentHeightUpTo(notes->document(), 300) + 24));
+        // As tall as the notes, up to 300: measured once they are laid out at the width they are
+        // shown at (at its first showing), only as far as the 300 they may take.
+        connect(notes, &MarkdownView::textShown, notes,
+                [notes] { notes->setMinimumHeight(qMin(300, documentHeightUpTo(notes->document(), 300) + 24)); });
         dialog->contentLayout()->addWidget(notes);
     }
     dialog->addChoice(QStringLiteral("稍后"), QDialog::Rejected, QStringLiteral("laterButton"), QStringLiteral("color: #757575;"));

@@ -111,8 +111,13 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("发现新版本 v2.6.0"));
         auto *shownNotes = dialog->findChild<MarkdownView *>("releaseNotes");
         QCOMPARE(bool(shownNotes), !notes.isEmpty());
-        if (shownNotes)
+        if (shownNotes) {
             QVERIFY(shownNotes->toPlainText().contains(QStringLiteral("修复问题")));
+            // As tall as its two lines, measured on the text itself once shown (not on the empty
+            // stand-in a view holds before it is shown).
+            QTRY_VERIFY(shownNotes->minimumHeight() > 24 + 2 * shownNotes->fontMetrics().height());
+            QVERIFY(shownNotes->minimumHeight() < 300);
+        }
         QTest::mouseClick(dialog->findChild<QPushButton *>("updateNowButton"), Qt::LeftButton);
         QDialog *notSupported = nullptr;
         QTRY_VERIFY((notSupported = openDialog(QStringLiteral("notSupportedDialog"))));
