@@ -1,7 +1,8 @@
 // The chat streams of bench_chat_stream, asked from the data assistant screen (question flow,
 // conversation, list and answer bubbles, offscreen) against the fake business server, a program
 // of its own as the chat server is: the
-// longest stall of the UI thread from the question to its stored answer ("stall_ms"), the peak
+// longest stall of the UI thread from the question to its stored answer ("stall_ms", and
+// "stall_cpu_ms" the processor time the thread itself used in it: the rest is waiting), the peak
 // and present resident memory ("peak_rss_mb", "rss_mb"), the machine's load ("load1") and the
 // length of the answer shown ("chars"), for
 //   - BM_EndlessChatStreamOnScreen, BM_EndlessReasoningStreamOnScreen: events without end,
@@ -77,6 +78,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
     int runs = 0;
     int whole = 0;
     qint64 longestStall = 0;
+    double longestStallCpu = 0;
     std::optional<double> rssAtFirstPiece;
     QObject::connect(&screen->store().messageModel(), &QAbstractItemModel::dataChanged, [&] {
         if (!rssAtFirstPiece)
@@ -88,13 +90,19 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
         QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("sendButton")), Qt::LeftButton);
         if (stopAfterSeconds) {
             waitUntil([] { return false; }, qint64(*stopAfterSeconds) * 1000);
-            longestStall = std::max(longestStall, stall.longestMs());
+            if (const qint64 ms = stall.longestMs(); ms > longestStall) {
+                longestStall = ms;
+                longestStallCpu = stall.longestCpuMs();
+            }
             state.counters["growth_mb"] = statusMb("VmRSS") - rssAtFirstPiece.value_or(0);
             continue;
         }
         const bool answered = waitUntil([&] { return !screen->flow().isLoading(); }, 600000);
         const bool stored = waitUntil([&] { return !screen->store().isSyncing(); }, 60000);
-        longestStall = std::max(longestStall, stall.longestMs());
+        if (const qint64 ms = stall.longestMs(); ms > longestStall) {
+            longestStall = ms;
+            longestStallCpu = stall.longestCpuMs();
+        }
         if (!answered || !stored)
             state.SkipWithError("the answer did not end");
         ++runs;
@@ -102,6 +110,7 @@ void askOnScreen(benchmark::State &state, const char *shape, std::optional<int> 
             ++whole;
     }
     state.counters["stall_ms"] = double(longestStall);
+    state.counters["stall_cpu_ms"] = longestStallCpu;
     state.counters["chars"] = double(lastAnswer(*screen).size());
     reportMemoryAndLoad(state);
     if (stopAfterSeconds) {

@@ -2,6 +2,8 @@
 
 #include "utils/text/code_point_text.h"
 
+#include <algorithm>
+
 AnswerMarkdownStream::AnswerMarkdownStream(qsizetype maxChars, qsizetype maxPieceChars, qsizetype maxLines,
                                            qsizetype maxTableRows)
     : _maxChars(maxChars), _maxPieceChars(maxPieceChars), _maxLines(maxLines), _maxTableRows(maxTableRows) {
@@ -10,6 +12,27 @@ AnswerMarkdownStream::AnswerMarkdownStream(qsizetype maxChars, qsizetype maxPiec
 
 void AnswerMarkdownStream::append(QStringView more) {
     if (_final || more.isEmpty()) {
+        _unchangedPieces = _pieces.size();
+        return;
+    }
+    // A batch of a fast stream can be far longer than all that is shown: what lies past the most
+    // characters is taken only when the text before it does not end the showing (a last line of
+    // spaces waits for what decides it), so a batch costs what is shown of it, not its length.
+    const qsizetype room = 2 * std::max<qsizetype>(0, _maxChars - _codePoints) + 2;
+    if (more.size() > room) {
+        _append(more.first(room));
+        if (!_final) {
+            const qsizetype unchanged = _unchangedPieces;
+            _append(more.sliced(room));
+            _unchangedPieces = std::min(_unchangedPieces, unchanged);
+        }
+        return;
+    }
+    _append(more);
+}
+
+void AnswerMarkdownStream::_append(QStringView more) {
+    if (_final) {
         _unchangedPieces = _pieces.size();
         return;
     }

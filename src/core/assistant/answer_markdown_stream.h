@@ -26,6 +26,7 @@ public:
     qsizetype unchangedPieces() const { return _unchangedPieces; }
 
 private:
+    void _append(QStringView more);
     void _scanLines(qsizetype from);
     void _cutLines(qsizetype lineStart);
     void _update();

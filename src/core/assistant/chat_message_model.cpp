@@ -21,6 +21,8 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const {
     case ContentRole: return field("content");
     case RoleRole: return JsonUtils::textAt(message, {"role"});
     case ReasoningContentRole: return field("reasoning_content");
+    case ContentHeadRole: return textHead(index.row(), "content", headUnits);
+    case HasReasoningRole: return hasText(index.row(), "reasoning_content");
     default: return {};
     }
 }
@@ -212,6 +214,32 @@ std::optional<QString> ChatMessageModel::textSince(int row, const char *key, Tex
 bool ChatMessageModel::hasText(int row, const char *key) const {
     const std::string *field = _field(row, key);
     return (field && !field->empty()) || _piecesOf(row, key);
+}
+
+QString ChatMessageModel::textHead(int row, const char *key, qsizetype maxUnits) const {
+    // A UTF-16 unit takes at most three UTF-8 bytes (a character of four bytes takes two units).
+    const size_t wanted = size_t(std::max<qsizetype>(0, maxUnits)) * 3;
+    QByteArray head;
+    const auto take = [&](const char *data, size_t size) {
+        if (size_t(head.size()) < wanted)
+            head.append(data, qsizetype(std::min(size, wanted - size_t(head.size()))));
+    };
+    if (const std::string *field = _field(row, key))
+        take(field->data(), field->size());
+    if (const Pieces *pieces = _piecesOf(row, key))
+        for (const QByteArray &block : pieces->blocks)
+            take(block.constData(), size_t(block.size()));
+    // A character cut at the end is left out whole.
+    qsizetype lead = head.size();
+    while (lead > 0 && (uchar(head.at(lead - 1)) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0) {
+        const uchar first = uchar(head.at(lead - 1));
+        const qsizetype length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (head.size() - (lead - 1) < length)
+            head.truncate(lead - 1);
+    }
+    return QString::fromUtf8(head).left(maxUnits);
 }
 
 QString ChatMessageModel::storedForm() const { return storedFormOf(storedCopy()); }

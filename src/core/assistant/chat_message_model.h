@@ -21,7 +21,11 @@
 class ChatMessageModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Roles { RoleRole = Qt::UserRole + 1, ContentRole, ReasoningContentRole };
+    // ContentHeadRole: the content's first `headUnits` UTF-16 units at most, read without joining
+    // the rest (a row measured by its start, at every batch of an answer that grows without end);
+    // HasReasoningRole: whether the reasoning is a text that is not empty.
+    enum Roles { RoleRole = Qt::UserRole + 1, ContentRole, ReasoningContentRole, ContentHeadRole, HasReasoningRole };
+    static constexpr qsizetype headUnits = 200000;
 
     explicit ChatMessageModel(QObject *parent = nullptr);
 
@@ -62,6 +66,9 @@ public:
     std::optional<QString> textSince(int row, const char *key, TextMark &mark) const;
     // Whether field `key` of message `row` is a text that is not empty.
     bool hasText(int row, const char *key) const;
+    // The first `maxUnits` UTF-16 units of field `key` of message `row` at most (fewer when the
+    // field is shorter); costs that many, not the whole field.
+    QString textHead(int row, const char *key, qsizetype maxUnits) const;
 
     // The pieces a text field holds beyond a message's JSON, in UTF-8.
     struct Pieces {

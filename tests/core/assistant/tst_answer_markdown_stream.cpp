@@ -69,8 +69,10 @@ private slots:
 
     void streamedAsWhole() {
         QFETCH(QString, answer);
-        // Pieces of one unit (surrogate pairs split), of uneven lengths, and of many units.
-        for (const QList<int> &lengths : {QList<int>{1}, QList<int>{3, 1, 7, 2, 13, 5}, QList<int>{97}}) {
+        // Pieces of one unit (surrogate pairs split), of uneven lengths, of many units, and batches
+        // longer than all that is shown (a fast stream's), the whole answer among them.
+        for (const QList<int> &lengths : {QList<int>{1}, QList<int>{3, 1, 7, 2, 13, 5}, QList<int>{97}, QList<int>{1400, 2900},
+                                          QList<int>{1 << 20}}) {
             AnswerMarkdownStream stream(kMaxChars, kPieceChars, kMaxLines, kMaxRows);
             QString sent;
             QList<MarkdownSegment> before = stream.pieces();

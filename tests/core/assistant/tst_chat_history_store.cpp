@@ -74,6 +74,14 @@ private slots:
         // What was appended is in every whole reading of the conversation: the role's text, a
         // stored copy taken now (written out elsewhere) and the messages themselves.
         QCOMPARE(model.data(model.index(1), ChatMessageModel::ContentRole).toString(), QStringLiteral("答案\U0001F600，完"));
+        // The head of the text spans its JSON and its pieces, and leaves a character cut at its
+        // end out whole.
+        QCOMPARE(model.textHead(1, "content", 2), QStringLiteral("答案"));
+        QCOMPARE(model.textHead(1, "content", 3), QStringLiteral("答案"));
+        QCOMPARE(model.textHead(1, "content", 4), QStringLiteral("答案\U0001F600"));
+        QCOMPARE(model.textHead(1, "content", 100), QStringLiteral("答案\U0001F600，完"));
+        QCOMPARE(model.data(model.index(1), ChatMessageModel::ContentHeadRole).toString(), QStringLiteral("答案\U0001F600，完"));
+        QVERIFY(model.data(model.index(1), ChatMessageModel::HasReasoningRole).toBool());
         const ChatMessageModel::StoredCopy copy = model.storedCopy();
         model.appendToLast(QStringLiteral("！"), QString());
         QCOMPARE(ChatMessageModel::storedFormOf(copy),

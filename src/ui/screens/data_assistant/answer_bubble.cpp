@@ -91,33 +91,42 @@ AnswerBubble::AnswerBubble(QWidget *parent) : QWidget(parent) {
     _panel->setVisible(false);
 }
 
-void AnswerBubble::showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded) {
+bool AnswerBubble::showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded) {
+    bool changed = false;
     if (const std::optional<QString> more = model.textSince(row, "content", _contentMark)) {
         if (!more->isEmpty()) {
             _content += *more;
-            _markdown->appendMarkdown(*more);
+            changed = _markdown->appendMarkdown(*more);
         }
     } else {
         _content = model.text(row, "content", _contentMark);
         _markdown->setMarkdown(_content);
+        changed = true;
     }
     const bool panel = showReasoning && model.hasText(row, "reasoning_content");
-    _hasPanel = panel;
-    _expanded = expanded;
-    _panel->setVisible(panel);
-    _header->setIcon(expanded ? MaterialIcons::icon("arrow_drop_down", kPurple, 18) : MaterialIcons::icon("chevron_right", kPurple, 18));
-    _reasoningBody->setVisible(panel && expanded);
+    if (panel != _hasPanel || expanded != _expanded || !_panelShown) {
+        changed = changed || panel != _hasPanel || (panel && expanded != _expanded);
+        _hasPanel = panel;
+        _expanded = expanded;
+        _panelShown = true;
+        _panel->setVisible(panel);
+        _header->setIcon(expanded ? MaterialIcons::icon("arrow_drop_down", kPurple, 18) : MaterialIcons::icon("chevron_right", kPurple, 18));
+        _reasoningBody->setVisible(panel && expanded);
+    }
     if (panel && expanded) {
         if (const std::optional<QString> more = model.textSince(row, "reasoning_content", _reasoningMark)) {
-            if (!more->isEmpty())
-                _reasoningBody->appendMarkdown(*more);
+            if (!more->isEmpty() && _reasoningBody->appendMarkdown(*more))
+                changed = true;
         } else {
             _reasoningBody->setMarkdown(model.text(row, "reasoning_content", _reasoningMark));
+            changed = true;
         }
     } else {
         _reasoningMark = {}; // read whole when it shows again
     }
-    updateGeometry();
+    if (changed)
+        updateGeometry();
+    return changed;
 }
 
 void AnswerBubble::setMaxBubbleWidth(int width) {
@@ -130,8 +139,10 @@ int AnswerBubble::_bubbleWidth(int width) const { return std::max(80, std::min(_
 int AnswerBubble::_markdownHeight(int inner) const { return _markdown->contentHeight(inner); }
 
 int AnswerBubble::heightForWidth(int width) const {
-    const int inner = _bubbleWidth(width) - 2 * kBubblePadding;
-    // The borders of the bubble and the panel take a pixel on each side.
+    // The borders of the bubble and the panel take a pixel on each side, across as well as down:
+    // measured 2 pixels wider than they are laid out, the answer's texts were laid out again on a
+    // copy at every measure, and could come out a line short.
+    const int inner = _bubbleWidth(width) - 2 * kBubblePadding - 2;
     int height = 2 * verticalGap + 2 * kBubblePadding + 2 + _markdownHeight(inner) + kSpacing + kCopyRow;
     if (_hasPanel) {
         height += kBubbleHeaderHeight + kPanelPadding + 2 + kSpacing;

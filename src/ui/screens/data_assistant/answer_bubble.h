@@ -19,8 +19,9 @@ public:
 
     // Shows message `row` of `model`: what was appended to it since it was last shown, or all of
     // it when it is new here or was replaced. `showReasoning`: the reasoning panel is drawn when
-    // the message has reasoning; `expanded`: its text shows.
-    void showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded);
+    // the message has reasoning; `expanded`: its text shows. False when what it shows stayed as
+    // it was (its row need not be measured or drawn again).
+    bool showMessage(const ChatMessageModel &model, int row, bool showReasoning, bool expanded);
     void setMaxBubbleWidth(int width);
     const QString &content() const { return _content; }
     // Its answer and reasoning show all of their texts (they are laid out a piece per turn).
@@ -57,5 +58,6 @@ private:
     ChatMessageModel::TextMark _reasoningMark;  // of the reasoning text shown, while it shows
     bool _hasPanel = false;
     bool _expanded = false;
+    bool _panelShown = false; // the panel's state above is shown (set once a message is)
     int _maxBubbleWidth = 600;
 };

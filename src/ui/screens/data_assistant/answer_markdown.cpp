@@ -189,11 +189,16 @@ void AnswerMarkdownColumn::setMarkdown(const QString &markdown) {
     _layOutLater();
 }
 
-void AnswerMarkdownColumn::appendMarkdown(QStringView more) {
+bool AnswerMarkdownColumn::appendMarkdown(QStringView more) {
     _stream.append(more);
+    // A stream that shows all it will show lays nothing out again, and its bubble is neither
+    // measured nor drawn again: an endless answer would do both for every batch after its cut.
+    if (_laidOut && _stream.unchangedPieces() == _stream.pieces().size() && _shownPieces >= _stream.pieces().size())
+        return false;
     // A piece it changed still shows the start of its new text until it is laid out again.
     _shownPieces = std::min(_shownPieces, _stream.unchangedPieces());
     _layOutLater();
+    return true;
 }
 
 void AnswerMarkdownColumn::_layOutLater() {

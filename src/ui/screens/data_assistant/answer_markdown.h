@@ -83,8 +83,9 @@ public:
     explicit AnswerMarkdownColumn(const AnswerMarkdownBody::Style &style, QWidget *parent = nullptr);
     // Shows `markdown`, bounded as any outside Markdown (the answer's most characters and lines).
     void setMarkdown(const QString &markdown);
-    // Shows the text shown so far followed by `more`.
-    void appendMarkdown(QStringView more);
+    // Shows the text shown so far followed by `more`; false when what it shows stays as it was
+    // (past the most it shows, nothing that comes changes it).
+    bool appendMarkdown(QStringView more);
     const QList<QWidget *> &views() const { return _views; }
     // The height its views take at `width`, as the column lays them out.
     int contentHeight(int width) const;

@@ -122,13 +122,16 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     if (fromWidget >= 0) {
         height = fromWidget;
     } else {
-        const QString text = index.data(ChatMessageModel::ContentRole).toString();
+        // A long answer is estimated from its start (its bubble shows a bounded start of it): the
+        // whole text, read again at every batch while the answer streams out of view, would make
+        // each batch cost the answer's length.
+        const QString text = index.data(ChatMessageModel::ContentHeadRole).toString();
         const int bubbleWidth = maxBubbleWidth(width, _windowWidth);
         height = (text.size() > kBubbleMeasuredChars ? _estimatedTextHeight(text, bubbleWidth) : _textSize(text, bubbleWidth).height()) +
                  2 * verticalGap;
         // An answer not in view: its text measured plainly, its reasoning header added; measured
         // exactly once its widget is made.
-        if (roleOf(index) == QLatin1String("assistant") && !index.data(ChatMessageModel::ReasoningContentRole).toString().isEmpty())
+        if (roleOf(index) == QLatin1String("assistant") && index.data(ChatMessageModel::HasReasoningRole).toBool())
             height += 40;
     }
     _heights.insert(row, {width, height});
@@ -138,6 +141,11 @@ QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 void ChatBubbleDelegate::invalidate(int row) { _heights.remove(row); }
 
 void ChatBubbleDelegate::remeasure(const QModelIndex &index) {
+    // A widget's row whose height stayed as it was is not laid out again: the list would lay out
+    // every row and draw all it shows once more, at every batch of a streaming answer.
+    const auto cached = _heights.constFind(index.row());
+    if (cached != _heights.constEnd() && _widgetHeight(index.row(), cached->first) == cached->second)
+        return;
     invalidate(index.row());
     emit sizeHintChanged(index);
 }

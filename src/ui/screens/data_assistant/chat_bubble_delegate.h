@@ -36,7 +36,8 @@ public:
 
     // The row's height must be measured again (its text, its widget or its panel changed).
     void invalidate(int row);
-    // Measures the row again and lets the view lay it out anew (later, not at once).
+    // Measures the row again and lets the view lay it out anew (later, not at once); a row whose
+    // widget keeps the height it was measured at stays as it is.
     void remeasure(const QModelIndex &index);
     void invalidateAll();
     void setWindowWidth(int width) { _windowWidth = width; }

@@ -472,12 +472,14 @@ void DataAssistantScreen::_dropBubbles() {
     _delegate->invalidateAll();
 }
 
-void DataAssistantScreen::_fillBubble(int row) {
+bool DataAssistantScreen::_fillBubble(int row) {
     AnswerBubble *bubble = _bubbles.value(row);
     if (!bubble)
-        return;
-    bubble->showMessage(_store.messageModel(), row, _store.showReasoning(), _flow->expandedReasoning().contains(row));
+        return false;
+    const bool changed =
+        bubble->showMessage(_store.messageModel(), row, _store.showReasoning(), _flow->expandedReasoning().contains(row));
     _longPress->watch(bubble); // a new answer text comes in new widgets
+    return changed;
 }
 
 void DataAssistantScreen::_rowChanged(int row) {
@@ -502,12 +504,17 @@ void DataAssistantScreen::_bubbleHeightChanged(AnswerBubble *bubble) {
     _scheduleSync();
 }
 
+// A row with a bubble is measured again only when what the bubble shows changed, and the bubble
+// draws its own views: the list draws again only the rows it paints itself. A bubble that
+// already shows all it will (an answer past the most that is shown, a reasoning that is folded)
+// costs nothing per batch however long its answer grows.
 void DataAssistantScreen::_flushRepaints() {
-    _list->applyDataChanges();
+    _list->applyDataChanges([this](int row) { return _bubbles.value(row) != nullptr; });
     const QSet<int> rows = std::exchange(_dirtyRows, {});
     for (int row : rows) {
-        _fillBubble(row);
-        _delegate->remeasure(_store.messageModel().index(row));
+        const bool hasBubble = _bubbles.value(row) != nullptr;
+        if (_fillBubble(row) || !hasBubble)
+            _delegate->remeasure(_store.messageModel().index(row));
     }
     if (!rows.isEmpty())
         _scheduleSync();

@@ -77,7 +77,8 @@ private:
     void _scheduleSync();
     void _syncBubbles();
     void _dropBubbles();
-    void _fillBubble(int row);
+    // Shows the row's message in its bubble; false when it has none or it showed that already.
+    bool _fillBubble(int row);
     void _rowChanged(int row);
     void _bubbleHeightChanged(AnswerBubble *bubble);
     void _flushRepaints();
