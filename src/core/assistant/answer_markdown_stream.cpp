@@ -56,14 +56,21 @@ void AnswerMarkdownStream::_scanLines(qsizetype from) {
         const QChar c = _text.at(i);
         if (!_lineDecided && c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
             _lineDecided = true;
-            if (c == QLatin1Char('|') && ++_tableRows > _maxTableRows)
-                return _cutLines(_lineStart);
+            _lineIsRow = c == QLatin1Char('|');
+            _lineBars = 0;
         }
+        // A row's weight grows with its bars, so a row can pass the bound at any bar of it.
+        if (_lineIsRow && c == QLatin1Char('|') &&
+            _tableRows + LayoutText::markdownTableRowWeight(++_lineBars) > _maxTableRows)
+            return _cutLines(_lineStart);
         if (c == QLatin1Char('\n')) {
+            if (_lineIsRow)
+                _tableRows += LayoutText::markdownTableRowWeight(_lineBars);
             ++_line;
             _lineStart = i + 1;
             _lineSeen = false;
             _lineDecided = false;
+            _lineIsRow = false;
         }
     }
 }
@@ -77,9 +84,11 @@ void AnswerMarkdownStream::_cutLines(qsizetype lineStart) {
 }
 
 void AnswerMarkdownStream::_update() {
-    // The units that stay however the answer grows: all but a last line of spaces so far, which
-    // a "|" would make a table row past the bound, and cut off.
-    qsizetype stable = _final || !(_lineSeen && !_lineDecided) ? _text.size() : _lineStart;
+    // The units that stay however the answer grows: all but a last line that a "|" would make a
+    // table row past the bound, and cut off: one of spaces so far, or a table row whose bars so
+    // far keep it within the bound.
+    const bool lastLineOpen = (_lineSeen && !_lineDecided) || _lineIsRow;
+    qsizetype stable = _final || !lastLineOpen ? _text.size() : _lineStart;
     QString cutText;
     const QString *shown = &_text;
     if (_codePoints > _maxChars) {

@@ -48,6 +48,10 @@ private:
     qsizetype _lineStart = 0;
     bool _lineSeen = false;
     bool _lineDecided = false;
+    // Whether it is a table row, and the bars in it so far.
+    bool _lineIsRow = false;
+    qsizetype _lineBars = 0;
+    // The table rows of the lines before it, each as LayoutText::markdownTableRowWeight.
     qsizetype _tableRows = 0;
 
     LayoutText::RunBreaker _runs;

@@ -64,6 +64,10 @@ private slots:
             << repeated(QStringLiteral("e\u0301%1\r\n"), 100) + QStringLiteral("a\u0301").repeated(150);
         QTest::newRow("past the line bound") << repeated(QStringLiteral("- 条目%1\n"), 80);
         QTest::newRow("past the character bound") << repeated(QStringLiteral("答%1 "), 800);
+        QTest::newRow("a wide table past the bound by its cells")
+            << QStringLiteral("宽表：\n") + repeated(QStringLiteral("| %1 | b | c | d | e | f | g | h | i |\n"), 6) + QStringLiteral("尾");
+        QTest::newRow("one row wider than the whole bound")
+            << QStringLiteral("前\n|") + repeated(QStringLiteral(" %1 |"), 40) + QStringLiteral("\n后");
         QTest::newRow("blank lines after a table") << QStringLiteral("| a |\n|---|\n| 1 |\n   \n\n后 ") + QString(90, QLatin1Char('y'));
     }
 

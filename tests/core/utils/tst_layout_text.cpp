@@ -68,6 +68,10 @@ private slots:
         QTest::newRow("lines, then characters") << QStringLiteral("一二三\n四五六\n七八九\n十十一") << QStringLiteral("一二三\n四五六\n七八…");
         QTest::newRow("table rows") << QStringLiteral("|a\n|b\n c") << QStringLiteral("|a\n|b\n c");
         QTest::newRow("a third table row") << QStringLiteral("|a\n |b\n|c") << QStringLiteral("|a\n |b\n\n…");
+        // A row counts for its cells in fours: five cells count as two rows.
+        QTest::newRow("a row of four cells, then one") << QStringLiteral("|||||\n|x") << QStringLiteral("|||||\n|x");
+        QTest::newRow("a row of five cells, then one") << QStringLiteral("||||||\n|x") << QStringLiteral("||||||\n\n…");
+        QTest::newRow("one row of nine cells") << QStringLiteral("||||||||||") << QStringLiteral("\n…");
     }
     void markdownIsBoundedByLinesAndCharacters() {
         QFETCH(QString, text);

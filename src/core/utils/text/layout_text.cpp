@@ -98,11 +98,13 @@ QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLi
         while (first < text.size() && (text.at(first) == QLatin1Char(' ') || text.at(first) == QLatin1Char('\t')))
             ++first;
         const bool tableRow = first < text.size() && text.at(first) == QLatin1Char('|');
-        if (line >= maxLines || (tableRow && ++tableRows > maxTableRows)) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (tableRow)
+            tableRows += markdownTableRowWeight(QStringView(text).sliced(first, (end < 0 ? text.size() : end) - first).count(QLatin1Char('|')));
+        if (line >= maxLines || (tableRow && tableRows > maxTableRows)) {
             // What follows `lineStart` is left out; the line break before it stays.
             return bounded(text.left(lineStart) + QStringLiteral("\n…"), maxChars);
         }
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), lineStart);
         if (end < 0)
             break;
         lineStart = end + 1;

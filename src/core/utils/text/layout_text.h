@@ -49,9 +49,16 @@ constexpr qsizetype maxMarkdownLines = 2000;
 // Of those, the most table rows (lines that start with "|"): Qt's time to lay a table out grows
 // far faster than its rows (2,000 rows of three cells took seconds).
 constexpr qsizetype maxMarkdownTableRows = 200;
+// What a table row counts for against that bound: its cells (the bars in the line, less one) in
+// fours, and at least one. A table's time grows with its cells, not only with its rows: 200 rows
+// of 125 cells took most of a second where 200 of 12 took 46 ms.
+constexpr qsizetype markdownTableRowWeight(qsizetype bars) {
+    const qsizetype cells = bars - 1;
+    return cells <= 4 ? 1 : (cells + 3) / 4;
+}
 
 // An outside Markdown text bounded on all counts: cut after `maxLines` lines, or before the
-// table row past `maxTableRows`, with "…" on a line of its own in place of the rest; then as
+// table row that takes the rows past `maxTableRows` (each as `markdownTableRowWeight`), with "…" on a line of its own in place of the rest; then as
 // `bounded` with `maxChars`.
 QString boundedMarkdown(const QString &text, qsizetype maxChars, qsizetype maxLines = maxMarkdownLines,
                         qsizetype maxTableRows = maxMarkdownTableRows);
