@@ -196,7 +196,7 @@ BENCHMARK(BM_IdleWindowBaseline)->Iterations(1)->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char **argv) {
-    keepHeapLocksShort(); // as the application does
+    setUpHeap(); // as the application does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

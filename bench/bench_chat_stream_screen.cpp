@@ -147,7 +147,7 @@ BENCHMARK(BM_ChatAnswerInPiecesOnScreen)->Iterations(1)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char **argv) {
-    keepHeapLocksShort(); // as the application does
+    setUpHeap(); // as the application does
     QApplication app(argc, argv);
     TestEnvironment env;
     benchmark::Initialize(&argc, argv);

@@ -404,7 +404,7 @@ void runCase(const QString &name) {
 } // namespace
 
 int main(int argc, char **argv) {
-    keepHeapLocksShort(); // as the application does
+    setUpHeap(); // as the application does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -374,7 +374,7 @@ void firstExportOfTheRun(StallMeter &sinceStart) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    keepHeapLocksShort(); // as the application does
+    setUpHeap(); // as the application does
     QApplication app(argc, argv);
     QTemporaryDir folder;
     exportFolder = &folder;

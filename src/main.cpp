@@ -45,7 +45,7 @@ QCoro::Task<> startApplication(std::unique_ptr<MainWindow> &window) {
 
 int main(int argc, char *argv[]) {
     OwnerOnlyFiles::ownerOnlyFromNowOn();
-    keepHeapLocksShort();
+    setUpHeap();
     Startup::useChineseSystemLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Valdrin"));

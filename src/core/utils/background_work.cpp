@@ -23,8 +23,9 @@ QThreadPool &textDrawingThreadPool() {
 
 const char *WorkCancelled::what() const noexcept { return "计算已取消"; }
 
-void keepHeapLocksShort() {
+void setUpHeap() {
 #if defined(__GLIBC__)
     mallopt(M_MXFAST, 0);
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }

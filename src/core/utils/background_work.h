@@ -101,13 +101,17 @@ QThreadPool &backgroundThreadPool();
 // per thread, which goes with its thread; ended while the application runs, it is freed whole.
 QThreadPool &textDrawingThreadPool();
 
-// Sets the C library's heap up for work that frees a long list on a background thread while the
-// UI thread paints. glibc keeps small freed blocks aside and merges them all at once, holding
-// the heap's lock, when a larger block is next asked for: after the rows of 100,000 records had
-// been freed that way, a paint on the UI thread waited for the lock for tens of milliseconds.
-// Without that store each block is merged as it is freed. Called first thing in main, before
-// any other thread starts; does nothing on other C libraries.
-void keepHeapLocksShort();
+// Sets the C library's heap up for long lists, before any other thread starts (first thing in
+// main); does nothing on other C libraries.
+// - No store of small freed blocks: glibc keeps them aside and merges them all at once, holding
+//   the heap's lock, when a larger block is next asked for. After the rows of 100,000 records had
+//   been freed that way on a background thread, a paint on the UI thread waited for the lock for
+//   tens of milliseconds. Without that store each block is merged as it is freed.
+// - A fixed size from which blocks are mapped on their own (4 MiB): the pages of a long list are
+//   then handed back whole when it is freed. glibc otherwise raises that size to the largest
+//   block freed so far, after which such blocks come from the heap and leave it in pieces: a list
+//   of 100,000 records opened a second time held 6-12% more than the first time.
+void setUpHeap();
 
 // The result of `future` once it has finished, moved out of the future; rethrows what the work
 // threw. Awaiting the future itself hands back a copy and leaves the future's own to be freed
