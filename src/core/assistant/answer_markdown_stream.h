@@ -6,8 +6,8 @@
 // in tens of thousands of pieces; working the whole text out again at every frame made each frame
 // take time that grew with the answer.
 
-#include "assistant/markdown_tables.h"
 #include "utils/text/layout_text.h"
+#include "utils/text/markdown_tables.h"
 
 #include <QList>
 #include <QString>

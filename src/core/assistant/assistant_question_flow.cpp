@@ -141,8 +141,7 @@ QCoro::Task<> AssistantQuestionFlow::sendQuestion(QString input) {
     if (!self || !failure)
         co_return;
     ChatMessageModel &messages = _store.messageModel();
-    const int last = messages.rowCount() - 1;
-    if (messages.role(last) == QLatin1String("assistant") && !messages.hasText(last, "content"))
+    if (messages.lastIsAssistant() && !messages.hasText(messages.rowCount() - 1, "content"))
         messages.removeLast();
     _finishWith(QStringLiteral("抱歉，发生了错误: ") + *failure);
 }
@@ -251,7 +250,7 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
             co_return;
         reasoning = withEarlier(result.reasoningContent);
         if (result.error) {
-            if (chat.role(chat.rowCount() - 1) == QLatin1String("assistant"))
+            if (chat.lastIsAssistant())
                 chat.removeLast();
             _finishWith(*result.error);
             co_return;
@@ -326,11 +325,11 @@ QCoro::Task<> AssistantQuestionFlow::_answer() {
         answer = passLimitNotice();
         ending = Ending::replaced;
     }
-    const int last = chat.rowCount() - 1;
-    if (chat.role(last) == QLatin1String("assistant")) {
+    if (chat.lastIsAssistant()) {
         if (ending == Ending::replaced) {
+            const QModelIndex last = chat.index(chat.rowCount() - 1);
             const QString storedReasoning =
-                reasoning.isEmpty() ? chat.data(chat.index(last), ChatMessageModel::ReasoningContentRole).toString() : reasoning;
+                reasoning.isEmpty() ? chat.data(last, ChatMessageModel::ReasoningContentRole).toString() : reasoning;
             chat.updateLast(answer, storedReasoning);
         } else {
             if (ending == Ending::added)

@@ -5,10 +5,11 @@
 #include "constants/server_defaults.h"
 #include "services/preferences.h"
 
+#include <QFuture>
 #include <QObject>
-#include <QTimer>
+#include <QPromise>
 
-#include <QCoroTimer>
+#include <QCoroFuture>
 
 #include <utility>
 
@@ -70,12 +71,16 @@ QCoro::Task<StreamResult> ChatCompletionsClient::makeStreamRequest(ChatRequest r
     // counts what was shown, which is what an answer cut from here gives back.
     qsizetype shownContent = 0;
     qsizetype shownReasoning = 0;
+    // A callback may run the event loop: a wake or the end that comes meanwhile is taken up by
+    // the batch already being handed on, once it is through.
     bool handingOn = false;
     bool workerEnded = false;
-    bool handedOnAll = false;
+    // Finished once the worker has ended and every run it added was handed on. The future
+    // resumes this coroutine from the event loop, never from inside the slot that finishes it.
+    QPromise<void> handedOnAll;
+    handedOnAll.start();
+    const QFuture<void> allHandedOn = handedOnAll.future();
     QObject receiver;
-    QTimer ended;
-    ended.setSingleShot(true);
     const auto handOnTaken = [&] {
         for (ChatStreamChannel::Run &run : channel->takeRuns()) {
             if (channel->cancelled())
@@ -86,15 +91,13 @@ QCoro::Task<StreamResult> ChatCompletionsClient::makeStreamRequest(ChatRequest r
         }
     };
     const auto handOn = [&] {
-        if (handingOn)
-            return; // a batch is being handed on below: the end is taken up after it
-        handingOn = true;
+        if (std::exchange(handingOn, true))
+            return;
         handOnTaken();
         handingOn = false;
         if (workerEnded) {
             handOnTaken(); // the worker added its last runs before it ended: all are taken now
-            handedOnAll = true;
-            ended.start(0);
+            handedOnAll.finish();
         }
     };
     auto *worker = new ChatStreamWorker(std::move(order), channel);
@@ -106,10 +109,7 @@ QCoro::Task<StreamResult> ChatCompletionsClient::makeStreamRequest(ChatRequest r
     ChatStreamWorker::launch(worker);
 
     // The time limits are the worker's: this only waits for its end, however long it takes.
-    while (!handedOnAll) {
-        ended.start(std::chrono::hours(24));
-        co_await qCoro(&ended).waitForTimeout();
-    }
+    co_await allHandedOn;
     StreamResult result = channel->takeResult().value_or(StreamResult::failure(QStringLiteral("请求异常：请求已取消")));
     // Cut from here, the answer is what was shown before, no more.
     if (result.cut && result.content) {

@@ -383,19 +383,15 @@ void ChatHistoryStore::addAssistantMessage(const QString &content) {
     emit scrollToBottomRequested(true);
 }
 
-bool ChatHistoryStore::_lastIsAssistant() const {
-    return _model.role(_model.rowCount() - 1) == QLatin1String("assistant");
-}
-
 void ChatHistoryStore::updateAssistantMessage(const QString &content, const QString &reasoning) {
-    if (!_lastIsAssistant())
+    if (!_model.lastIsAssistant())
         return;
     _model.updateLast(content, reasoning);
     emit scrollToBottomRequested(false);
 }
 
 void ChatHistoryStore::appendToAssistantMessage(const QString &contentPiece, const QString &reasoningPiece) {
-    if (!_lastIsAssistant())
+    if (!_model.lastIsAssistant())
         return;
     _model.appendToLast(contentPiece, reasoningPiece);
     emit scrollToBottomRequested(false);

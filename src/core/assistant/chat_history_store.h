@@ -95,7 +95,6 @@ signals:
     void saveFailed(const QString &reason);
 
 private:
-    bool _lastIsAssistant() const;
     void _setOpeningFailure(std::optional<QString> failure);
     struct PutChain;
     QCoro::Task<> _initialize();

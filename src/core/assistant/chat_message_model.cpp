@@ -13,7 +13,7 @@ QVariant ChatMessageModel::data(const QModelIndex &index, int role) const {
     const auto field = [&](const char *key) {
         QString text = JsonUtils::textAt(message, {key});
         if (const Pieces *pieces = _piecesOf(index.row(), key))
-            text += pieces->textFrom(0);
+            text += QString::fromUtf8(pieces->joined());
         return text;
     };
     switch (role) {
@@ -38,18 +38,7 @@ QString ChatMessageModel::role(int row) const {
     return JsonUtils::textAt(_messages.at(row), {"role"});
 }
 
-QString ChatMessageModel::Pieces::textFrom(size_t from) const {
-    QByteArray joined;
-    joined.reserve(qsizetype(bytes - std::min(from, bytes)));
-    size_t at = 0;
-    for (const QByteArray &block : blocks) {
-        const size_t end = at + size_t(block.size());
-        if (end > from)
-            joined += from > at ? block.sliced(qsizetype(from - at)) : block;
-        at = end;
-    }
-    return QString::fromUtf8(joined);
-}
+bool ChatMessageModel::lastIsAssistant() const { return role(int(_messages.size()) - 1) == QLatin1String("assistant"); }
 
 const ChatMessageModel::Pieces &ChatMessageModel::StreamedPieces::of(const char *key) const {
     return qstrcmp(key, "content") == 0 ? content : reasoning;
@@ -63,7 +52,7 @@ const ChatMessageModel::Pieces *ChatMessageModel::_piecesOf(int row, const char 
     if (row < 0 || row >= _pieces.size())
         return nullptr;
     const Pieces &pieces = _pieces.at(row).of(key);
-    return pieces.bytes == 0 ? nullptr : &pieces;
+    return pieces.isEmpty() ? nullptr : &pieces;
 }
 
 namespace {
@@ -72,14 +61,14 @@ namespace {
 void joinChatPieces(Json &message, const ChatMessageModel::StreamedPieces &streamed) {
     for (const char *key : {"content", "reasoning_content"}) {
         const ChatMessageModel::Pieces &pieces = streamed.of(key);
-        if (pieces.bytes == 0)
+        if (pieces.isEmpty())
             continue;
         Json &field = message[key];
         if (!field.is_string())
             field = std::string();
         std::string &text = field.get_ref<std::string &>();
-        text.reserve(text.size() + pieces.bytes);
-        for (const QByteArray &block : pieces.blocks)
+        text.reserve(text.size() + size_t(pieces.size()));
+        for (const QByteArray &block : pieces.blocks())
             text.append(block.constData(), size_t(block.size()));
     }
 }
@@ -89,7 +78,7 @@ void joinChatPieces(Json &message, const ChatMessageModel::StreamedPieces &strea
 void ChatMessageModel::_settle() const {
     for (qsizetype row = 0; row < _pieces.size(); ++row) {
         const StreamedPieces &streamed = std::as_const(_pieces).at(row);
-        if (streamed.content.bytes == 0 && streamed.reasoning.bytes == 0)
+        if (streamed.content.isEmpty() && streamed.reasoning.isEmpty())
             continue;
         joinChatPieces(_messages[row], streamed);
         _pieces[row] = {};
@@ -155,9 +144,7 @@ void ChatMessageModel::appendToLast(const QString &contentPiece, const QString &
     for (auto [key, piece] : {std::pair<const char *, const QString *>{"content", &contentPiece}, {"reasoning_content", &reasoningPiece}}) {
         if (piece->isEmpty())
             continue;
-        Pieces &pieces = _pieces.last().of(key);
-        pieces.blocks.append(piece->toUtf8());
-        pieces.bytes += size_t(pieces.blocks.last().size());
+        _pieces.last().of(key).append(piece->toUtf8());
     }
     const QModelIndex at = index(int(_messages.size()) - 1);
     emit dataChanged(at, at);
@@ -185,10 +172,10 @@ QString ChatMessageModel::text(int row, const char *key, TextMark &mark) const {
     const std::string *field = _field(row, key);
     const Pieces *pieces = _piecesOf(row, key);
     const size_t held = field ? field->size() : 0;
-    mark = {row >= 0 && row < _versions.size() ? _versions[row] : 0, held + (pieces ? pieces->bytes : 0)};
+    mark = {row >= 0 && row < _versions.size() ? _versions[row] : 0, held + (pieces ? size_t(pieces->size()) : 0)};
     QString text = field ? QString::fromUtf8(field->data(), qsizetype(held)) : QString();
     if (pieces)
-        text += pieces->textFrom(0);
+        text += QString::fromUtf8(pieces->joined());
     return text;
 }
 
@@ -198,7 +185,7 @@ std::optional<QString> ChatMessageModel::textSince(int row, const char *key, Tex
     const std::string *field = _field(row, key);
     const Pieces *pieces = _piecesOf(row, key);
     const size_t held = field ? field->size() : 0;
-    const size_t size = held + (pieces ? pieces->bytes : 0);
+    const size_t size = held + (pieces ? size_t(pieces->size()) : 0);
     if (size < mark.bytes)
         return std::nullopt;
     // Appended pieces are whole characters: the new bytes begin one.
@@ -206,7 +193,7 @@ std::optional<QString> ChatMessageModel::textSince(int row, const char *key, Tex
     if (mark.bytes < held)
         more = QString::fromUtf8(field->data() + mark.bytes, qsizetype(held - mark.bytes));
     if (pieces)
-        more += pieces->textFrom(std::max(mark.bytes, held) - held);
+        more += QString::fromUtf8(pieces->joined(qsizetype(std::max(mark.bytes, held) - held)));
     mark.bytes = size;
     return more;
 }
@@ -227,7 +214,7 @@ QString ChatMessageModel::textHead(int row, const char *key, qsizetype maxUnits)
     if (const std::string *field = _field(row, key))
         take(field->data(), field->size());
     if (const Pieces *pieces = _piecesOf(row, key))
-        for (const QByteArray &block : pieces->blocks)
+        for (const QByteArray &block : pieces->blocks())
             take(block.constData(), size_t(block.size()));
     // A character cut at the end is left out whole.
     qsizetype lead = head.size();

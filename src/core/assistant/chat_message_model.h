@@ -4,13 +4,14 @@
 // "role" ("user", "assistant", or "system" for the welcome message only), "content" and, for
 // answers of the reasoning model, "reasoning_content". A message is known by its row.
 //
-// A streamed answer grows by pieces: they are kept beside the message's JSON, each piece a block
-// of its own, so that adding one costs that piece, never a copy of all the answer holds (a text
+// A streamed answer grows by pieces: they are kept beside the message's JSON in blocks
+// (GrowingText), so that adding one costs that piece, never a copy of all the answer holds (a text
 // grown in place is copied whole into new memory whenever it outgrows its block). They join the
 // JSON only when the messages are read whole (`messages`); `role`, `data`, `text`, `textSince`,
 // `hasText` and a stored copy (`storedCopy`, written out on another thread) read them where
 // they are.
 
+#include "assistant/growing_text.h"
 #include "utils/json_utils.h"
 
 #include <QAbstractListModel>
@@ -38,6 +39,8 @@ public:
     const QList<Json> &messages() const;
     // Field "role" of message `row`, "" when there is none.
     QString role(int row) const;
+    // The last message is an answer (role "assistant"); false when there is none.
+    bool lastIsAssistant() const;
     bool isEmpty() const { return _messages.isEmpty(); }
 
     void append(Json message);
@@ -71,12 +74,7 @@ public:
     QString textHead(int row, const char *key, qsizetype maxUnits) const;
 
     // The pieces a text field holds beyond a message's JSON, in UTF-8.
-    struct Pieces {
-        QList<QByteArray> blocks;
-        size_t bytes = 0;
-        // The bytes from `from` on, as a text.
-        QString textFrom(size_t from) const;
-    };
+    using Pieces = GrowingText<QByteArray>;
     struct StreamedPieces {
         Pieces content;
         Pieces reasoning;

@@ -1,6 +1,5 @@
 #include "assistant/chat_stream_parser.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -96,29 +95,6 @@ Json ToolCallMerger::calls() const {
     for (const Json &call : _calls)
         list.push_back(call);
     return list;
-}
-
-void ChatStreamParser::GrowingText::append(const QString &piece) {
-    if (piece.isEmpty())
-        return;
-    constexpr qsizetype blockChars = 16 * 1024;
-    if (_blocks.isEmpty() || _blocks.last().capacity() - _blocks.last().size() < piece.size()) {
-        QString block;
-        block.reserve(std::max(blockChars, piece.size()));
-        _blocks.append(std::move(block));
-    }
-    _blocks.last() += piece;
-    _size += piece.size();
-}
-
-QString ChatStreamParser::GrowingText::joined() const {
-    if (_blocks.size() == 1)
-        return _blocks.first();
-    QString text;
-    text.reserve(_size);
-    for (const QString &block : _blocks)
-        text += block;
-    return text;
 }
 
 ChatStreamParser::ChatStreamParser(Callback onContent, Callback onReasoning, qsizetype maxLineChars)

@@ -6,6 +6,7 @@
 // keep that boundary. "[DONE]" ends the answer: the rest of its piece and every later piece
 // are dropped unread.
 
+#include "assistant/growing_text.h"
 #include "utils/json_utils.h"
 
 #include <QString>
@@ -115,28 +116,13 @@ public:
     bool handleLine(const QString &line);
 
 private:
-    // A text that only grows, kept in blocks of a fixed size filled in turn and joined once when
-    // it is read: a text grown in place is copied whole whenever it outgrows its block, and the
-    // blocks it leaves behind, taken up by small pieces, make the heap grow with a stream that
-    // comes a byte at a time.
-    class GrowingText {
-    public:
-        void append(const QString &piece);
-        bool isEmpty() const { return _size == 0; }
-        QString joined() const;
-
-    private:
-        QList<QString> _blocks;
-        qsizetype _size = 0;
-    };
-
     void _handleEvent(const Json &event);
 
     Callback _onContent;
     Callback _onReasoning;
     SseLineSplitter _lines;
-    GrowingText _content;
-    GrowingText _reasoning;
+    GrowingText<QString> _content;
+    GrowingText<QString> _reasoning;
     Json _finishReason;
     ToolCallMerger _toolCalls;
     bool _done = false;

@@ -577,6 +577,34 @@ private slots:
     }
 
     // Destroying the client aborts its request; nothing is called back afterwards.
+    // A hook that runs the event loop while the rest of the stream and its end come in: the
+    // rest is handed on after the hook returns, in order, and the request ends only then.
+    void hookRunsTheEventLoop() {
+        FakeChatServer chat;
+        ChatCompletionsAddress::setBaseUrl(chat.baseUrl());
+        ChatScript paced = ChatScript::events({ChatScript::content("a"), ChatScript::content("b"), ChatScript::done()});
+        paced.pieceDelayMs = 150;
+        chat.enqueue(paced);
+        ChatCompletionsClient client(fast());
+        QStringList log;
+        bool ended = false;
+        const StreamResult result = run(client, [&](const QString &d) {
+            log << QStringLiteral("in:") + d;
+            if (log.size() == 1) {
+                QTRY_COMPARE(chat.openConnections(), 0); // the answer is whole: the client let it go
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                ended = true;
+            }
+            log << QStringLiteral("out:") + d;
+        });
+        QVERIFY(ended);
+        QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+        QCOMPARE(result.cut, std::nullopt);
+        QCOMPARE(result.content, std::optional<QString>(QStringLiteral("ab")));
+        QCOMPARE(log, (QStringList{"in:a", "out:a", "in:b", "out:b"}));
+    }
+
     void destroyedMidStream() {
         FakeChatServer chat;
         ChatCompletionsAddress::setBaseUrl(chat.baseUrl());

@@ -1,7 +1,7 @@
 #include "screens/data_assistant/answer_markdown.h"
 
-#include "assistant/markdown_tables.h"
 #include "utils/text/layout_text.h"
+#include "utils/text/markdown_tables.h"
 #include "widgets/layout_turns.h"
 #include "widgets/markdown_view.h"
 

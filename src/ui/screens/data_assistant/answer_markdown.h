@@ -6,7 +6,7 @@
 // shown at their own width in a strip that scrolls sideways.
 
 #include "assistant/answer_markdown_stream.h"
-#include "assistant/markdown_tables.h"
+#include "utils/text/markdown_tables.h"
 
 #include <QHash>
 #include <QScrollArea>

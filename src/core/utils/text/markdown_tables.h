@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// An answer's Markdown cut into runs of plain text and runs of table lines, so that each table
-// can be shown at its own width and scroll sideways on its own.
+// Markdown (an assistant's answer, a notification) cut into runs of plain text and runs of table
+// lines, so that each table can be shown at its own width and scroll sideways on its own.
 struct MarkdownSegment {
     enum class Type { text, table };
     Type type = Type::text;
@@ -20,7 +20,7 @@ struct MarkdownSegment {
 // gives one empty text segment.
 QList<MarkdownSegment> _splitMarkdownByTables(const QString &text);
 
-// An answer's Markdown cut for showing as it streams in: as `_splitMarkdownByTables`, and every
+// Markdown cut for showing as it streams in: as `_splitMarkdownByTables`, and every
 // segment longer than `maxChars` cut further into pieces of at most `maxChars` (each shown by a
 // view of its own, laid out once: only the last piece changes while the answer grows). A text
 // is cut at its last blank line outside a code fence within the bound, failing that at its last

@@ -1,4 +1,4 @@
-#include "assistant/markdown_tables.h"
+#include "utils/text/markdown_tables.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // Cutting an answer's Markdown into text and table segments.
-#include "assistant/markdown_tables.h"
+#include "utils/text/markdown_tables.h"
 
 #include <QTest>
 
