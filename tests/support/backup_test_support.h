@@ -4,6 +4,7 @@
 // modification times, a clock the case moves by hand, and timers the case can see and fire.
 
 #include "backup/auto_backup_service.h"
+#include "dual_mode_workspace.h"
 #include "utils/json_utils.h"
 
 #include <QDateTime>
@@ -84,3 +85,19 @@ public:
 // A fresh service with the clock and timers, waits for it to be idle through its test hook.
 AutoBackupService &freshBackupService(const ManualClock &clock, TimerWatch &timers);
 void awaitBackupIdle();
+
+// A case of the backup service's runs: a workspace in `mode`, a backup folder of its own, and a
+// fresh service on a clock that starts at `start`. It ends once the service is idle, with the
+// service as the next case expects to find it.
+struct BackupRunCase {
+    BackupRunCase(StorageMode mode, const QDateTime &start) : ws(mode), clock(start) { freshBackupService(clock, timers); }
+    ~BackupRunCase() {
+        awaitBackupIdle();
+        AutoBackupService::resetForTests();
+    }
+    AutoBackupService &service() { return AutoBackupService::instance(); }
+    DualModeWorkspace ws;
+    BackupFolder folder;
+    ManualClock clock;
+    TimerWatch timers;
+};

@@ -50,10 +50,8 @@ Rows coverRows() {
 class TstAutoBackupFiles : public QObject {
     Q_OBJECT
 
-    struct Case {
-        explicit Case(StorageMode mode) : ws(mode), clock(kBase) { freshBackupService(clock, timers); }
-        ~Case() { awaitBackupIdle(); }
-        AutoBackupService &service() { return AutoBackupService::instance(); }
+    struct Case : BackupRunCase {
+        explicit Case(StorageMode mode) : BackupRunCase(mode, kBase) {}
         QString backupHeader(const QString &user, qint64 workspaceId) const {
             return QStringLiteral(R"({"type":"auto_backup","username":"%1","workspaceId":%2,"workspaceName":"店"})")
                 .arg(user)
@@ -65,10 +63,6 @@ class TstAutoBackupFiles : public QObject {
                 return 0;
             return int(ws.server().requestsTo("POST", QStringLiteral("/api/workspaces/%1/import-data").arg(ws.workspaceId())).size());
         }
-        DualModeWorkspace ws;
-        BackupFolder folder;
-        ManualClock clock;
-        TimerWatch timers;
     };
 
 private slots:

@@ -73,13 +73,8 @@ enum FileChange { untouched, touched, altered };
 class TstAutoBackupNotes : public QObject {
     Q_OBJECT
 
-    struct Case {
-        explicit Case(StorageMode mode) : ws(mode), clock(kStart) { freshBackupService(clock, timers); }
-        ~Case() {
-            awaitBackupIdle();
-            AutoBackupService::resetForTests();
-        }
-        AutoBackupService &service() { return AutoBackupService::instance(); }
+    struct Case : BackupRunCase {
+        explicit Case(StorageMode mode) : BackupRunCase(mode, kStart) {}
         AutoBackupService::RunOutcome run() {
             clock.advance(2s);
             const AutoBackupService::RunOutcome outcome = await(service().performBackup());
@@ -88,10 +83,6 @@ class TstAutoBackupNotes : public QObject {
         }
         // A service as a later start of the program has it: nothing of this one's known.
         void restart() { freshBackupService(clock, timers); }
-        DualModeWorkspace ws;
-        BackupFolder folder;
-        ManualClock clock;
-        TimerWatch timers;
     };
 
 private slots:

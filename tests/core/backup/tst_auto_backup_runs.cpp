@@ -94,13 +94,8 @@ enum Change { none, programsWrite, peersWrite, sameValueWrite, tableAltered, new
 class TstAutoBackupRuns : public QObject {
     Q_OBJECT
 
-    struct Case {
-        explicit Case(StorageMode mode) : ws(mode), clock(kStart) { freshBackupService(clock, timers); }
-        ~Case() {
-            awaitBackupIdle();
-            AutoBackupService::resetForTests();
-        }
-        AutoBackupService &service() { return AutoBackupService::instance(); }
+    struct Case : BackupRunCase {
+        explicit Case(StorageMode mode) : BackupRunCase(mode, kStart) {}
         qint64 w() const { return ws.workspaceId(); }
         WorkspaceKey wk() const { return ws.workspaceKey(); }
         QString backupName(const QDateTime &when, const QString &workspace = QStringLiteral("店")) const {
@@ -115,10 +110,6 @@ class TstAutoBackupRuns : public QObject {
             names.removeIf([](const QString &n) { return !n.startsWith(QStringLiteral("auto_backup_")); });
             return names;
         }
-        DualModeWorkspace ws;
-        BackupFolder folder;
-        ManualClock clock;
-        TimerWatch timers;
     };
 
 private slots:
