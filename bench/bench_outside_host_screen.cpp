@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -141,16 +142,25 @@ private:
 // The window the pop-ups open over. As the screen under a pop-up does, it shows Chinese text at
 // the sizes and weights the application's screens use, and an icon of the icon font, so their
 // fonts are loaded before the case starts; `cold`, one line only, for the pop-up that first
-// draws them (loading the icon font empties every font cache of the process).
+// draws them (loading the icon font empties every font cache of the process). That text is a
+// page of a stack, as the application's window holds its pages: a page shown in its place takes
+// the window's size and leaves it as it is.
 struct Window {
     QWidget widget;
+    QStackedWidget *pages;
     explicit Window(bool cold = false) {
         widget.resize(1280, 800);
-        auto *layout = new QVBoxLayout(&widget);
+        auto *frame = new QVBoxLayout(&widget);
+        frame->setContentsMargins(0, 0, 0, 0);
+        pages = new QStackedWidget(&widget);
+        frame->addWidget(pages);
+        auto *home = new QWidget(pages);
+        pages->addWidget(home);
+        auto *layout = new QVBoxLayout(home);
         const QString words = QStringLiteral("工作台：销售、进货、库存与往来对账。系统通知 公告 知道了 前往查看 图片加载中... 帮助文档");
-        layout->addWidget(new QLabel(words, &widget));
+        layout->addWidget(new QLabel(words, home));
         if (!cold) {
-            auto *icon = new QLabel(&widget);
+            auto *icon = new QLabel(home);
             icon->setPixmap(MaterialIcons::icon("campaign", Qt::darkGreen, 24).pixmap(24, 24));
             layout->addWidget(icon);
         }
@@ -158,7 +168,7 @@ struct Window {
             if (cold)
                 break;
             for (const char *weight : {"normal", "bold"}) {
-                auto *label = new QLabel(words, &widget);
+                auto *label = new QLabel(words, home);
                 label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixels).arg(QLatin1String(weight)));
                 layout->addWidget(label);
             }
@@ -307,18 +317,23 @@ void helpCase(const QString &name, qint64 bytes) {
     QElapsedTimer timer;
     timer.start();
     auto meter = std::make_unique<StallMeter>();
-    auto *help = new HelpScreen(&window.widget);
-    window.widget.layout()->addWidget(help);
-    help->show();
+    // Shown as the navigator shows a page: put on the stack and made the current one.
+    auto *help = new HelpScreen(window.pages);
+    window.pages->addWidget(help);
+    window.pages->setCurrentWidget(help);
     settle(700);
-    report(QStringLiteral("help screen opened, loading"), timer.elapsed(), meter->longestMs());
+    report(QStringLiteral("help screen opened, loading"), timer.elapsed(), meter->longestMs(),
+           QStringLiteral("own CPU in the longest stall %1 ms").arg(meter->longestCpuMs(), 0, 'f', 1));
     meter = std::make_unique<StallMeter>();
     timer.restart();
     const bool shown = runUntil([help] { return help->manualView() != nullptr; }, 60000);
     const qint64 ms = timer.elapsed();
     settle(500);
     report(name + QStringLiteral(", arrives"), ms, meter->longestMs(),
-           shown ? QStringLiteral("%1 sections").arg(help->tocItems().size()) : QStringLiteral("NOT SHOWN"));
+           shown ? QStringLiteral("%1 sections; own CPU in the longest stall %2 ms")
+                       .arg(help->tocItems().size())
+                       .arg(meter->longestCpuMs(), 0, 'f', 1)
+                 : QStringLiteral("NOT SHOWN"));
     if (!shown)
         return;
     QElapsedTimer scroll;
