@@ -3,6 +3,7 @@
 #include "constants/font_defaults.h"
 #include "models/api_error.h"
 #include "net/flooded_connections.h"
+#include "net/http_body.h"
 #include "net/network_client_pool.h"
 #include "net/read_buffer_bound.h"
 #include "services/preferences.h"
@@ -307,7 +308,7 @@ QCoro::Task<ChineseFontLoader::Fetched> ChineseFontLoader::_fetch(QUrl url, std:
             stop(Outcome::tooLarge);
             return;
         }
-        received += reply->readAll();
+        HttpBody::appendAvailable(received, reply);
         if (announced.isValid())
             progress.total = announced.toLongLong();
         if (progress.received != received.size()) {

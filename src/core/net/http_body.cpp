@@ -3,6 +3,7 @@
 #include "utils/text/code_point_text.h"
 
 #include <QList>
+#include <QNetworkReply>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -89,6 +90,15 @@ QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsiz
         return wrapped->bytes;
     }
     return raw;
+}
+
+void appendAvailable(QByteArray &received, QNetworkReply *reply) {
+    if (received.isEmpty()) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0)
+            received.reserve(announced);
+    }
+    received += reply->readAll();
 }
 
 QString toText(const QByteArray &body, const QByteArray &contentType) {

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+class QNetworkReply;
+
 // Turning the bytes of an HTTP answer into text.
 namespace HttpBody {
 
@@ -27,6 +29,12 @@ public:
 // reading reaches the stream's end, else as raw deflate; inflating stops as soon as the output passes `maxBytes`
 // and throws TooLarge.
 QByteArray decode(const QByteArray &raw, const QByteArray &contentEncoding, qsizetype maxBytes = maxBodyBytes);
+
+// Appends what `reply` holds now to `received`, making room for the whole body it announced
+// (Content-Length, which the caller has checked against its bound) with the first piece: grown
+// piece by piece, a body of megabytes is copied into ever larger room on the window's thread
+// (24 ms at once for one of 10 MiB).
+void appendAvailable(QByteArray &received, QNetworkReply *reply);
 
 // Decodes a body by its Content-Type: a declared charset is used; "application/json" without
 // one is UTF-8; any other type without one is ISO-8859-1. Bytes that are not valid in their

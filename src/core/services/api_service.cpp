@@ -396,7 +396,7 @@ QCoro::Task<HttpResult> ApiService::_sendOnce(QByteArray method, QUrl url,
             reply->abort();
             return;
         }
-        received += reply->readAll();
+        HttpBody::appendAvailable(received, reply);
     };
     const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
     const QMetaObject::Connection announcing =
