@@ -321,7 +321,8 @@ private slots:
             QCOMPARE(silent->connectionCount(), 1);
         if (silentTls) {
             QCOMPARE(silentTls->sessions(), 1);
-            QVERIFY(silentTls->received().startsWith("PRI * HTTP/2.0"));
+            // The server reads on this thread's loop: what left may not be read by it yet.
+            QTRY_VERIFY(silentTls->received().startsWith("PRI * HTTP/2.0"));
         }
         if (plainPort) {
             QCOMPARE(plainPort->connections(), 2);
