@@ -17,10 +17,7 @@
 class LayoutTurns : public QObject {
     Q_OBJECT
 public:
-    // A turn can fall in the same pass of the event loop as a repaint and a paint of the window:
-    // 4 ms leaves them room under 50 ms together, and lowered the longest stall of a long
-    // notification from about 20 ms (at 8) to 12 ms with the same total time.
-    static constexpr std::chrono::milliseconds defaultTurnTime{4};
+    static constexpr std::chrono::milliseconds defaultTurnTime{8};
 
     static LayoutTurns &instance();
     // Tests take 0: one step per turn.
