@@ -297,7 +297,10 @@ private slots:
             break;
         case Meets::silentTls:
             silentTls = std::make_unique<SilentTlsServer>(SilentTlsServer::Protocol::http2);
-            useClient(kUnansweredRequestLimit, silentTls->url());
+            // Long enough for the secure session to stand on a slow machine (the sanitizers'
+            // build on two loaded cores took longer than the unanswered limit): what this case
+            // asks is the verdict once the request has left.
+            useClient(std::chrono::seconds(3), silentTls->url());
             break;
         case Meets::swallowedHandshake:
             useClient(kUnansweredRequestLimit, swallowedAddress());
